@@ -1,0 +1,239 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <frc/ErrorBase.h>
+#include <frc/I2C.h>
+#include <frc/util/Color.h>
+#include <hal/SimDevice.h>
+
+#include "zoven/CIEColor.h"
+#include "zoven/Export.h"
+
+namespace zoven {
+
+/// Driver for the colour, infrared and proximity sensor at I2C address 0x52.
+///
+/// Construct one object per physical sensor. When the platform grants a
+/// simulated device ("ZOVEN Tincta"), readings come from its five simulated
+/// values and the bus is left alone; otherwise the constructor checks the
+/// device's identity, reports a missing or foreign device to the driver
+/// station, and writes the default configuration. Every reading is fresh: one
+/// bus transaction per call, nothing cached. The object owns its channel and
+/// simulated device, so it is neither copyable nor movable.
+class TINCTA_API Tincta : public frc::ErrorBase {
+ public:
+  /// The sensor's 7-bit I2C address.
+  static constexpr int kAddress = 0x52;
+  /// The identity byte the device-ID register holds.
+  static constexpr uint8_t kExpectedDeviceID = 0xC2;
+
+  /// Name of the simulated device (index: the port, channel: kAddress).
+  static constexpr const char* kSimDeviceName = "ZOVEN Tincta";
+  /// Simulated red count.
+  static constexpr const char* kSimRedName = "Red";
+  /// Simulated green count.
+  static constexpr const char* kSimGreenName = "Green";
+  /// Simulated blue count.
+  static constexpr const char* kSimBlueName = "Blue";
+  /// Simulated infrared count.
+  static constexpr const char* kSimIRName = "IR";
+  /// Simulated proximity count.
+  static constexpr const char* kSimProximityName = "Proximity";
+
+  /// The device's registers, by address. Multi-byte values are little-endian
+  /// and a read of several bytes continues through consecutive registers.
+  enum class Register : int {
+    kMainControl = 0x00,             ///< Enables and modes; written once at start-up.
+    kProximitySensorLED = 0x01,      ///< LED pulse frequency OR LED current.
+    kProximitySensorPulses = 0x02,   ///< Number of LED pulses per proximity measurement.
+    kProximitySensorRate = 0x03,     ///< Proximity resolution OR measurement rate.
+    kColorSensorRate = 0x04,         ///< Colour resolution OR measurement rate.
+    kColorSensorGain = 0x05,         ///< Colour gain.
+    kDeviceID = 0x06,                ///< Identity, read-only: kExpectedDeviceID.
+    kMainStatus = 0x07,              ///< Status bits, read-only; see MainStatus.
+    kProximityData = 0x08,           ///< Proximity, 11 bits over 0x08 and 0x09.
+    kDataInfrared = 0x0A,            ///< Infrared, 18 bits over 0x0A to 0x0C; starts the colour block.
+    kDataGreen = 0x0D,               ///< Green, 18 bits over 0x0D to 0x0F.
+    kDataBlue = 0x10,                ///< Blue, 18 bits over 0x10 to 0x12.
+    kDataRed = 0x13,                 ///< Red, 18 bits over 0x13 to 0x15.
+  };
+
+  /// Gain of the colour channels (bits 0-2 of kColorSensorGain).
+  enum class GainFactor : int {
+    k1x = 0x00,   ///< Gain 1.
+    k3x = 0x01,   ///< Gain 3, the default.
+    k6x = 0x02,   ///< Gain 6.
+    k9x = 0x03,   ///< Gain 9.
+    k18x = 0x04,  ///< Gain 18.
+  };
+
+  /// Frequency of the proximity LED's pulses (bits 3-5 of kProximitySensorLED).
+  enum class LEDPulseFrequency : int {
+    k60kHz = 0x18,   ///< 60 kHz, the default.
+    k70kHz = 0x20,   ///< 70 kHz.
+    k80kHz = 0x28,   ///< 80 kHz.
+    k90kHz = 0x30,   ///< 90 kHz.
+    k100kHz = 0x38,  ///< 100 kHz.
+  };
+
+  /// Pulse current of the proximity LED (bits 0-2 of kProximitySensorLED).
+  enum class LEDCurrent : int {
+    kPulse2mA = 0x00,    ///< 2.5 mA.
+    kPulse5mA = 0x01,    ///< 5 mA.
+    kPulse10mA = 0x02,   ///< 10 mA.
+    kPulse25mA = 0x03,   ///< 25 mA.
+    kPulse50mA = 0x04,   ///< 50 mA.
+    kPulse75mA = 0x05,   ///< 75 mA.
+    kPulse100mA = 0x06,  ///< 100 mA, the default.
+    kPulse125mA = 0x07,  ///< 125 mA.
+  };
+
+  /// Resolution of the proximity value (bits 3-4 of kProximitySensorRate).
+  enum class ProximityResolution : int {
+    k8bit = 0x00,   ///< 8 bits.
+    k9bit = 0x08,   ///< 9 bits.
+    k10bit = 0x10,  ///< 10 bits.
+    k11bit = 0x18,  ///< 11 bits, the default.
+  };
+
+  /// Time between proximity measurements (bits 0-2 of kProximitySensorRate).
+  enum class ProximityMeasurementRate : int {
+    k6ms = 0x01,    ///< 6.25 ms.
+    k12ms = 0x02,   ///< 12.5 ms.
+    k25ms = 0x03,   ///< 25 ms.
+    k50ms = 0x04,   ///< 50 ms, the default.
+    k100ms = 0x05,  ///< 100 ms.
+    k200ms = 0x06,  ///< 200 ms.
+    k400ms = 0x07,  ///< 400 ms.
+  };
+
+  /// Resolution and integration time of the colour channels (bits 4-6 of
+  /// kColorSensorRate); more bits take longer to integrate.
+  enum class ColorResolution : int {
+    k20bit = 0x00,  ///< 20 bits, 400 ms integration.
+    k19bit = 0x10,  ///< 19 bits, 200 ms integration; the default.
+    k18bit = 0x20,  ///< 18 bits, 100 ms integration.
+    k17bit = 0x30,  ///< 17 bits, 50 ms integration.
+    k16bit = 0x40,  ///< 16 bits, 25 ms integration.
+    k13bit = 0x50,  ///< 13 bits, 3.125 ms integration.
+  };
+
+  /// Time between colour measurements (bits 0-2 of kColorSensorRate).
+  enum class ColorMeasurementRate : int {
+    k25ms = 0x00,    ///< 25 ms.
+    k50ms = 0x01,    ///< 50 ms.
+    k100ms = 0x02,   ///< 100 ms, the default.
+    k200ms = 0x03,   ///< 200 ms.
+    k500ms = 0x04,   ///< 500 ms.
+    k1000ms = 0x05,  ///< 1000 ms.
+    k2000ms = 0x06,  ///< 2000 ms.
+  };
+
+  /// The status register's byte. Only resetFlag is acted on; the other bits
+  /// are carried as read.
+  struct MainStatus {
+    uint8_t proximityDataReady : 1;   ///< Bit 0: a new proximity value is ready.
+    uint8_t proximityInterrupt : 1;   ///< Bit 1: the proximity interrupt fired.
+    uint8_t proximityLogicState : 1;  ///< Bit 2: the proximity is past its threshold.
+    uint8_t lightDataReady : 1;       ///< Bit 3: new colour values are ready.
+    uint8_t lightInterrupt : 1;       ///< Bit 4: the light interrupt fired.
+    uint8_t resetFlag : 1;            ///< Bit 5: the sensor has reset since the status was last read.
+    uint8_t reserved : 2;             ///< Bits 6-7.
+  };
+
+  /// Raw counts of the four light channels.
+  struct RawColor {
+    /// Counts in the order red, green, blue, infrared.
+    constexpr RawColor(uint32_t r, uint32_t g, uint32_t b, uint32_t _ir)
+        : red(r), green(g), blue(b), ir(_ir) {}
+    uint32_t red;    ///< Red count.
+    uint32_t green;  ///< Green count.
+    uint32_t blue;   ///< Blue count.
+    uint32_t ir;     ///< Infrared count.
+  };
+
+  /// Proximity and all four light channels from one measurement.
+  struct Snapshot {
+    RawColor color;      ///< Red, green, blue and infrared counts.
+    uint32_t proximity;  ///< Proximity count.
+  };
+
+  /// Open the sensor on port. In hardware mode this checks the identity,
+  /// reports a missing or foreign device to the driver station and, when the
+  /// device is ours, writes the default configuration.
+  explicit Tincta(frc::I2C::Port port);
+  ~Tincta() override;
+
+  Tincta(const Tincta&) = delete;
+  Tincta& operator=(const Tincta&) = delete;
+  Tincta(Tincta&&) = delete;
+  Tincta& operator=(Tincta&&) = delete;
+
+  /// Red, green and blue divided by their sum; frc::Color(0, 0, 0) when the
+  /// sum is 0 (darkness or a failed read).
+  frc::Color GetColor();
+
+  /// The four raw counts; all zero when the read failed.
+  RawColor GetRawColor();
+
+  /// The raw counts mapped to CIE XYZ (not normalised, may be negative).
+  CIEColor GetCIEColor();
+
+  /// The infrared count (a simulated value is passed on with its fraction).
+  double GetIR();
+
+  /// The proximity count, 0 to 2047 from the bus; higher is closer.
+  uint32_t GetProximity();
+
+  /// Proximity and the four light channels from one 14-byte read, so that
+  /// all come from the same measurement. No value when the transfer failed.
+  std::optional<Snapshot> GetSnapshot();
+
+  /// Set the gain of the colour channels.
+  void SetGain(GainFactor gain);
+
+  /// Set the proximity LED's pulse frequency, current and pulse count.
+  void ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current, uint8_t pulses);
+
+  /// Set the proximity resolution and measurement rate.
+  void ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate);
+
+  /// Set the colour resolution and measurement rate.
+  void ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate);
+
+  /// True when the sensor has reset since the status was last read; a robot
+  /// program then re-applies its configuration. Always false in simulation.
+  bool HasReset();
+
+ private:
+  bool CheckDeviceID();
+  void InitializeDevice();
+  MainStatus GetStatus();
+
+  bool Read(Register reg, int count, uint8_t* data);
+  bool Write(Register reg, uint8_t data);
+  uint16_t To11Bit(const uint8_t* raw);
+  uint32_t To20Bit(const uint8_t* raw);
+  uint16_t Read11BitRegister(Register reg);
+  uint32_t Read20BitRegister(Register reg);
+
+  // Counts to CIE XYZ, row by row (X, Y, Z); columns apply to red, green, blue.
+  static const double Cmatrix[9];
+
+  frc::I2C m_i2c;
+  hal::SimDevice m_simDevice;
+  hal::SimDouble m_simR;
+  hal::SimDouble m_simG;
+  hal::SimDouble m_simB;
+  hal::SimDouble m_simIR;
+  hal::SimDouble m_simProx;
+};
+
+/// True when all four counts are equal.
+constexpr bool operator==(const Tincta::RawColor& a, const Tincta::RawColor& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.ir == b.ir;
+}
+
+}  // namespace zoven

@@ -1,0 +1,83 @@
+#pragma once
+
+// The stand-in's I2C transports, beyond what the robot platform offers:
+// in-process devices, observation of every transfer, and the Linux i2c-dev
+// device file each port uses.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <frc/I2C.h>
+
+namespace standin {
+
+/// Most bytes one frc::I2C transfer may carry.
+constexpr int kMaxTransferBytes = 255;
+
+/// A device model that answers an frc::I2C channel in-process (an emulator or
+/// a test double). Both operations return true when the transfer failed, as
+/// frc::I2C does. count is always within 1..kMaxTransferBytes.
+class I2CDevice {
+ public:
+  virtual ~I2CDevice() = default;
+  /// Read count bytes from consecutive registers starting at registerAddress.
+  virtual bool Read(int registerAddress, int count, uint8_t* data) = 0;
+  /// Write one byte to registerAddress.
+  virtual bool Write(int registerAddress, uint8_t data) = 0;
+};
+
+/// Attach device at (port, address); channels opened there afterwards talk to
+/// it. Replaces an earlier attachment. Channels already open keep theirs.
+void AttachDevice(frc::I2C::Port port, int address, std::shared_ptr<I2CDevice> device);
+/// Remove the device attached at (port, address), if any.
+void DetachDevice(frc::I2C::Port port, int address);
+
+/// The direction of a transfer.
+enum class TransferKind { kRead, kWrite };
+
+/// One transfer as a channel made it. data is valid during the callback only:
+/// for a read the bytes in the caller's buffer afterwards, for a write the byte sent.
+struct Transfer {
+  frc::I2C::Port port;
+  int address;
+  TransferKind kind;
+  int registerAddress;
+  int count;
+  const uint8_t* data;
+  bool failed;
+};
+
+/// Called after every transfer on any channel and transport.
+using TransferObserver = std::function<void(const Transfer&)>;
+/// Register an observer; returns an id for RemoveTransferObserver.
+int AddTransferObserver(TransferObserver observer);
+/// Remove an observer added before.
+void RemoveTransferObserver(int id);
+
+/// Point port at another i2c-dev device file for channels opened from now on
+/// (defaults: kOnboard /dev/i2c-2, kMXP /dev/i2c-1, as on the robot controller).
+void SetBusDevicePath(frc::I2C::Port port, const std::string& path);
+/// The i2c-dev device file port uses.
+std::string GetBusDevicePath(frc::I2C::Port port);
+
+/// How the most recent i2c-dev channel on a port came up.
+struct BusStatus {
+  std::string path;  ///< The device file.
+  bool attempted = false;  ///< False when no channel on the port used i2c-dev yet.
+  int error = 0;     ///< errno of the failed open or setup step; 0 when it opened.
+  std::string message;  ///< A short sentence for users ("" when it opened).
+};
+/// The status of the last i2c-dev channel opened on port.
+BusStatus GetBusStatus(frc::I2C::Port port);
+
+/// The transport behind one channel (internal to the stand-in).
+class I2CTransport {
+ public:
+  virtual ~I2CTransport() = default;
+  virtual bool Read(int registerAddress, int count, uint8_t* data) = 0;
+  virtual bool Write(int registerAddress, uint8_t data) = 0;
+};
+
+}  // namespace standin
