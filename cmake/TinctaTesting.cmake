@@ -1,4 +1,27 @@
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # Debian's GoogleTest libraries are built for the build machine; a cross
+  # build compiles GoogleTest's sources (package googletest, pulled in by
+  # libgtest-dev) with the cross toolchain instead.
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    set(TINCTA_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
+        "GoogleTest sources to build for a cross target")
+    if(NOT EXISTS "${TINCTA_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+      message(FATAL_ERROR "GoogleTest sources not found in ${TINCTA_GOOGLETEST_SOURCE_DIR} "
+                          "(Debian: apt-get install googletest)")
+    endif()
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory("${TINCTA_GOOGLETEST_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/_googletest" EXCLUDE_FROM_ALL)
+    foreach(_lib IN ITEMS gtest gtest_main gmock gmock_main)
+      if(NOT TARGET GTest::${_lib})
+        add_library(GTest::${_lib} ALIAS ${_lib})
+      endif()
+    endforeach()
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 # tincta_add_test_suite(<name> SOURCES <files...> [LIBRARIES <targets...>])

@@ -142,12 +142,13 @@ class TINCTA_API Tincta : public frc::ErrorBase {
     uint8_t resetFlag : 1;            ///< Bit 5: the sensor has reset since the status was last read.
     uint8_t reserved : 2;             ///< Bits 6-7.
   };
+  static_assert(sizeof(MainStatus) == 1, "MainStatus holds exactly the status register's byte");
 
   /// Raw counts of the four light channels.
   struct RawColor {
     /// Counts in the order red, green, blue, infrared.
-    constexpr RawColor(uint32_t r, uint32_t g, uint32_t b, uint32_t _ir)
-        : red(r), green(g), blue(b), ir(_ir) {}
+    constexpr RawColor(uint32_t r, uint32_t g, uint32_t b, uint32_t infrared)
+        : red(r), green(g), blue(b), ir(infrared) {}
     uint32_t red;    ///< Red count.
     uint32_t green;  ///< Green count.
     uint32_t blue;   ///< Blue count.
@@ -181,14 +182,22 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// The raw counts mapped to CIE XYZ (not normalised, may be negative).
   CIEColor GetCIEColor();
 
-  /// The infrared count (a simulated value is passed on with its fraction).
+  /// The infrared count, 0 when the read failed (a simulated value is passed
+  /// on with its fraction).
   double GetIR();
 
-  /// The proximity count, 0 to 2047 from the bus; higher is closer.
+  /// The proximity count, 0 to 2047 from the bus and 0 when the read failed;
+  /// higher is closer.
   uint32_t GetProximity();
 
-  /// Proximity and the four light channels from one 14-byte read, so that
-  /// all come from the same measurement. No value when the transfer failed.
+  /// Proximity and the four light channels from one 14-byte read at the
+  /// proximity register, so that all come from the same measurement and the
+  /// bus carries one transaction instead of three. No value when the transfer
+  /// failed, so a failed read is told apart from darkness. In simulation the
+  /// counts come from the simulated values, as GetRawColor and GetProximity
+  /// take them: no transfer, except the 2-byte proximity read that
+  /// GetProximity also makes when the platform gave no "Proximity" value (no
+  /// value when that read fails).
   std::optional<Snapshot> GetSnapshot();
 
   /// Set the gain of the colour channels.
@@ -204,7 +213,8 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   void ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate);
 
   /// True when the sensor has reset since the status was last read; a robot
-  /// program then re-applies its configuration. Always false in simulation.
+  /// program then re-applies its configuration. False when the status read
+  /// failed, and always in simulation.
   bool HasReset();
 
  private:
@@ -212,10 +222,31 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   void InitializeDevice();
   MainStatus GetStatus();
 
-  bool Read(Register reg, int count, uint8_t* data);
-  bool Write(Register reg, uint8_t data);
-  uint16_t To11Bit(const uint8_t* raw);
-  uint32_t To20Bit(const uint8_t* raw);
+  // The bus address of reg: its 8-bit value, widened to int.
+  static constexpr int Address(Register reg) {
+    return static_cast<int>(static_cast<uint8_t>(reg));
+  }
+
+  // One read of count bytes from reg onward; true when the transfer failed.
+  bool Read(Register reg, int count, uint8_t* data) {
+    return m_i2c.Read(Address(reg), count, data);
+  }
+
+  // One write of a byte to reg; true when the transfer failed.
+  bool Write(Register reg, uint8_t data) { return m_i2c.Write(Address(reg), data); }
+
+  // Two little-endian bytes; the top five bits of the high byte are not data.
+  uint16_t To11Bit(const uint8_t* raw) {
+    return static_cast<uint16_t>((raw[0] | (raw[1] << 8)) & 0x7FF);
+  }
+
+  // Three little-endian bytes; the channels carry 18 bits, whatever the name.
+  uint32_t To20Bit(const uint8_t* raw) {
+    return (static_cast<uint32_t>(raw[0]) | (static_cast<uint32_t>(raw[1]) << 8) |
+            (static_cast<uint32_t>(raw[2]) << 16)) &
+           0xFFFFFu;
+  }
+
   uint16_t Read11BitRegister(Register reg);
   uint32_t Read20BitRegister(Register reg);
 

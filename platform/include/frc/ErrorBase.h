@@ -12,6 +12,7 @@ namespace frc {
 /// and where it was raised.
 class Error {
  public:
+  /// An error number; 0 means no error.
   using Code = int32_t;
 
   Error() = default;
@@ -43,8 +44,8 @@ class Error {
 /// Base of objects that keep an error state of their own.
 class ErrorBase {
  public:
-  ErrorBase() = default;
-  virtual ~ErrorBase() = default;
+  ErrorBase();
+  virtual ~ErrorBase();
   ErrorBase(const ErrorBase&) = delete;
   ErrorBase& operator=(const ErrorBase&) = delete;
 
@@ -81,7 +82,7 @@ class ErrorBase {
 
  protected:
   // Error-setting is logically const in the platform's design, so it is mutable.
-  mutable Error m_error;
+  mutable Error m_error;  ///< The object's current error.
 };
 
 }  // namespace frc

@@ -18,7 +18,10 @@ namespace frc {
 class I2C {
  public:
   /// The controller's I2C buses.
-  enum Port { kOnboard = 0, kMXP };
+  enum Port {
+    kOnboard = 0,  ///< The controller's onboard bus.
+    kMXP,          ///< The bus on the expansion port.
+  };
 
   /// Open a channel to the device at the 7-bit deviceAddress on port.
   I2C(Port port, int deviceAddress);
@@ -26,7 +29,9 @@ class I2C {
 
   I2C(const I2C&) = delete;
   I2C& operator=(const I2C&) = delete;
+  /// Take over another channel and its transport.
   I2C(I2C&&) noexcept;
+  /// Close this channel, then take over another's transport.
   I2C& operator=(I2C&&) noexcept;
 
   /// Read count bytes from consecutive registers starting at registerAddress

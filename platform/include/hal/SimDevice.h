@@ -27,8 +27,8 @@ struct HAL_Value {
     int32_t v_enum;
     int32_t v_int;
     int64_t v_long;
-  } data;
-  enum HAL_Type type;
+  } data;               ///< The payload; the member named by type is set.
+  enum HAL_Type type;   ///< Which payload member holds the value.
 };
 
 static_assert(sizeof(HAL_Value) == 16, "HAL_Value is 8 bytes of payload and an 8-aligned tag");
@@ -115,7 +115,7 @@ class SimValue {
   void SetValue(const HAL_Value& value) { HAL_SetSimValue(m_handle, &value); }
 
  protected:
-  HAL_SimValueHandle m_handle = 0;
+  HAL_SimValueHandle m_handle = 0;  ///< The value's handle; 0 when invalid.
 };
 
 /// A simulated value holding a double.
@@ -161,7 +161,9 @@ class SimDevice {
 
   SimDevice(const SimDevice&) = delete;
   SimDevice& operator=(const SimDevice&) = delete;
+  /// Take over other's device; other is left without one.
   SimDevice(SimDevice&& other) noexcept : m_handle(other.m_handle) { other.m_handle = 0; }
+  /// Free this object's device, then take over other's.
   SimDevice& operator=(SimDevice&& other) noexcept {
     if (this != &other) {
       if (m_handle != 0) {

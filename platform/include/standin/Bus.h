@@ -35,21 +35,28 @@ void AttachDevice(frc::I2C::Port port, int address, std::shared_ptr<I2CDevice> d
 void DetachDevice(frc::I2C::Port port, int address);
 
 /// The direction of a transfer.
-enum class TransferKind { kRead, kWrite };
+enum class TransferKind {
+  kRead,   ///< Bytes read from the device.
+  kWrite,  ///< One byte written to the device.
+};
 
 /// One transfer as a channel made it. data is valid during the callback only:
 /// for a read the bytes in the caller's buffer afterwards, for a write the byte sent.
 struct Transfer {
-  frc::I2C::Port port;
-  int address;
-  TransferKind kind;
-  int registerAddress;
-  int count;
-  const uint8_t* data;
-  bool failed;
+  frc::I2C::Port port;   ///< The channel's bus.
+  int address;           ///< The channel's 7-bit device address.
+  TransferKind kind;     ///< Read or write.
+  int registerAddress;   ///< First register addressed.
+  int count;             ///< Bytes asked for (reads) or sent (writes).
+  const uint8_t* data;   ///< The bytes; see above for how long they live.
+  bool failed;           ///< True when the transfer failed.
 };
 
-/// Called after every transfer on any channel and transport.
+/// Called after every transfer on any channel and transport, on the thread
+/// that made it. A call rejected before any transfer (count outside
+/// 1..kMaxTransferBytes, null buffer, register outside 0..255) is not one.
+/// An observer may add or remove observers; the change applies from the next
+/// transfer.
 using TransferObserver = std::function<void(const Transfer&)>;
 /// Register an observer; returns an id for RemoveTransferObserver.
 int AddTransferObserver(TransferObserver observer);
@@ -58,7 +65,11 @@ void RemoveTransferObserver(int id);
 
 /// Point port at another i2c-dev device file for channels opened from now on
 /// (defaults: kOnboard /dev/i2c-2, kMXP /dev/i2c-1, as on the robot controller).
+/// An empty path keeps channels on port off i2c-dev: without an attached
+/// device every transfer fails, which is what tests of that path want.
 void SetBusDevicePath(frc::I2C::Port port, const std::string& path);
+/// Restore both ports' default device files.
+void ResetBusDevicePaths();
 /// The i2c-dev device file port uses.
 std::string GetBusDevicePath(frc::I2C::Port port);
 
@@ -68,15 +79,24 @@ struct BusStatus {
   bool attempted = false;  ///< False when no channel on the port used i2c-dev yet.
   int error = 0;     ///< errno of the failed open or setup step; 0 when it opened.
   std::string message;  ///< A short sentence for users ("" when it opened).
+  /// errno of the latest i2c-dev transfer on the port (any channel); 0 when it
+  /// succeeded or none was made. ENXIO, EREMOTEIO or ENODEV: no device answered.
+  int lastTransferError = 0;
 };
 /// The status of the last i2c-dev channel opened on port.
 BusStatus GetBusStatus(frc::I2C::Port port);
+
+/// A short phrase for an errno from opening or using an i2c-dev file, for
+/// users ("no such file", "permission denied", "no device answering", ...).
+std::string DescribeBusError(int error);
 
 /// The transport behind one channel (internal to the stand-in).
 class I2CTransport {
  public:
   virtual ~I2CTransport() = default;
+  /// As frc::I2C::Read, after the channel checked count and data.
   virtual bool Read(int registerAddress, int count, uint8_t* data) = 0;
+  /// As frc::I2C::Write.
   virtual bool Write(int registerAddress, uint8_t data) = 0;
 };
 

@@ -1,0 +1,446 @@
+// The library's cost per call next to a minimal hand-written version of the
+// same work, measured in one run so that the figure to quote is their ratio.
+//
+// Readings go through an frc::I2C channel to a device that answers at once;
+// each baseline makes the same transfer on its own channel and decodes by
+// hand, so the ratio shows what the driver adds around the bus.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <frc/I2C.h>
+#include <frc/util/Color.h>
+#include <standin/Bus.h>
+
+#include "InstantDevice.h"
+#include "zoven/CIEColor.h"
+#include "zoven/ColorMatch.h"
+#include "zoven/Tincta.h"
+
+namespace {
+
+using zoven::Tincta;
+
+constexpr frc::I2C::Port kPort = frc::I2C::kOnboard;
+constexpr const char* kLibrary = "/library";
+constexpr const char* kBaseline = "/baseline";
+const int kTargetCounts[] = {1, 4, 16, 256, 4096};
+
+// ---- The hand-written baselines -------------------------------------------
+
+uint32_t Le18(const uint8_t* bytes) {
+  return (static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+          (static_cast<uint32_t>(bytes[2]) << 16)) &
+         0x3FFFFu;
+}
+
+struct Counts {
+  uint32_t red, green, blue, ir;
+};
+
+Counts BaselineRawColor(frc::I2C& bus) {
+  uint8_t block[12] = {};
+  if (bus.Read(0x0A, 12, block)) {
+    return {0, 0, 0, 0};
+  }
+  return {Le18(block + 9), Le18(block + 3), Le18(block + 6), Le18(block)};
+}
+
+frc::Color BaselineColor(frc::I2C& bus) {
+  const Counts c = BaselineRawColor(bus);
+  const double sum = static_cast<double>(c.red) + c.green + c.blue;
+  if (sum == 0.0) {
+    return frc::Color(0, 0, 0);
+  }
+  return frc::Color(c.red / sum, c.green / sum, c.blue / sum);
+}
+
+zoven::CIEColor BaselineCIEColor(frc::I2C& bus) {
+  static constexpr double m[3][3] = {{0.048112847, 0.289453437, -0.084950826},
+                                     {-0.030754752, 0.339680186, -0.071569905},
+                                     {-0.093947499, 0.072838494, 0.34024948}};
+  const Counts c = BaselineRawColor(bus);
+  const double rgb[3] = {static_cast<double>(c.red), static_cast<double>(c.green),
+                         static_cast<double>(c.blue)};
+  double xyz[3];
+  for (int i = 0; i < 3; ++i) {
+    xyz[i] = m[i][0] * rgb[0] + m[i][1] * rgb[1] + m[i][2] * rgb[2];
+  }
+  return zoven::CIEColor(xyz[0], xyz[1], xyz[2]);
+}
+
+double BaselineIR(frc::I2C& bus) {
+  uint8_t raw[3] = {};
+  return bus.Read(0x0A, 3, raw) ? 0.0 : static_cast<double>(Le18(raw));
+}
+
+uint32_t BaselineProximity(frc::I2C& bus) {
+  uint8_t raw[2] = {};
+  return bus.Read(0x08, 2, raw) ? 0u : ((raw[0] | (raw[1] << 8)) & 0x7FFu);
+}
+
+std::optional<Tincta::Snapshot> BaselineSnapshot(frc::I2C& bus) {
+  uint8_t raw[14] = {};
+  if (bus.Read(0x08, 14, raw)) {
+    return std::nullopt;
+  }
+  const uint8_t* block = raw + 2;
+  return Tincta::Snapshot{
+      Tincta::RawColor(Le18(block + 9), Le18(block + 3), Le18(block + 6), Le18(block)),
+      static_cast<uint32_t>((raw[0] | (raw[1] << 8)) & 0x7FF)};
+}
+
+std::optional<frc::Color> BaselineMatch(const std::vector<frc::Color>& targets,
+                                        const frc::Color& color, double threshold) {
+  const double sum = color.red + color.green + color.blue;
+  if (!(sum > 0.0) || targets.empty()) {
+    return std::nullopt;
+  }
+  const frc::Color n(color.red / sum, color.green / sum, color.blue / sum);
+  double best = 1.0;
+  std::size_t bestIndex = 0;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const double dr = targets[i].red - n.red;
+    const double dg = targets[i].green - n.green;
+    const double db = targets[i].blue - n.blue;
+    const double d = std::sqrt((dr * dr + dg * dg + db * db) / 2.0);
+    if (d < best) {
+      best = d;
+      bestIndex = i;
+    }
+  }
+  if (1.0 - best > threshold) {
+    return targets[bestIndex];
+  }
+  return std::nullopt;
+}
+
+frc::Color BaselineToRGB(double X, double Y, double Z) {
+  static constexpr double m[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                                     {-0.969266, 1.8760108, 0.041556},
+                                     {0.0556434, -0.2040259, 1.0572252}};
+  const double xyz[3] = {std::clamp(X / 100.0, 0.0, 1.0), std::clamp(Y / 100.0, 0.0, 1.0),
+                         std::clamp(Z / 100.0, 0.0, 1.0)};
+  double rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    const double v = m[i][0] * xyz[0] + m[i][1] * xyz[1] + m[i][2] * xyz[2];
+    rgb[i] = v > 0.0031308 ? 1.055 * std::pow(v, 1.0 / 2.4) - 0.055 : 12.92 * v;
+  }
+  return frc::Color(rgb[0], rgb[1], rgb[2]);
+}
+
+// Quantise to the middle of a 1/4096 step and clamp, without the platform's
+// guards for NaN and huge values.
+struct PlainColor {
+  double red, green, blue;
+};
+
+double Quantise(double c) {
+  const double q = (static_cast<int>(c * 4096.0) + 0.5) / 4096.0;
+  return std::min(1.0, std::max(0.0, q));
+}
+
+PlainColor BaselineColorConstructor(double r, double g, double b) {
+  return {Quantise(r), Quantise(g), Quantise(b)};
+}
+
+// ---- Fixtures ----------------------------------------------------------------
+
+// One sensor on an instantly answering device, and a bare channel to the same
+// device for the baselines.
+struct Bench {
+  Bench() : device(std::make_shared<zoven::bench::InstantDevice>()) {
+    standin::AttachDevice(kPort, Tincta::kAddress, device);
+    sensor = std::make_unique<Tincta>(kPort);
+    bus = std::make_unique<frc::I2C>(kPort, Tincta::kAddress);
+  }
+
+  std::shared_ptr<zoven::bench::InstantDevice> device;
+  std::unique_ptr<Tincta> sensor;
+  std::unique_ptr<frc::I2C> bus;
+};
+
+Bench& TheBench() {
+  static Bench bench;
+  return bench;
+}
+
+// Inputs cycle through a small table so that nothing folds to a constant.
+constexpr std::size_t kInputCount = 64;
+
+struct Inputs {
+  Inputs() {
+    std::mt19937 generator(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> xyz(0.0, 110.0);
+    for (std::size_t i = 0; i < kInputCount; ++i) {
+      colors[i] = frc::Color(unit(generator), unit(generator), unit(generator));
+      cie[i] = {xyz(generator), xyz(generator), xyz(generator)};
+      components[i] = unit(generator) * 1.2 - 0.1;
+    }
+  }
+  frc::Color colors[kInputCount];
+  struct {
+    double x, y, z;
+  } cie[kInputCount];
+  double components[kInputCount];
+};
+
+const Inputs& TheInputs() {
+  static const Inputs inputs;
+  return inputs;
+}
+
+std::vector<frc::Color> RandomTargets(int count) {
+  std::mt19937 generator(static_cast<unsigned>(count));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<frc::Color> targets;
+  for (int i = 0; i < count; ++i) {
+    const double r = unit(generator);
+    const double g = unit(generator);
+    const double b = unit(generator);
+    const double sum = r + g + b;
+    targets.emplace_back(r / sum, g / sum, b / sum);
+  }
+  return targets;
+}
+
+// ---- Registration --------------------------------------------------------------
+
+template <typename Reading>
+void RegisterReading(const std::string& name, Reading library, Reading baseline) {
+  benchmark::RegisterBenchmark((name + kLibrary).c_str(), [library](benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(library(bench));
+    }
+  });
+  benchmark::RegisterBenchmark((name + kBaseline).c_str(), [baseline](benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(baseline(bench));
+    }
+  });
+}
+
+void RegisterReadings() {
+  RegisterReading<Tincta::RawColor (*)(Bench&)>(
+      "GetRawColor", [](Bench& b) { return b.sensor->GetRawColor(); },
+      [](Bench& b) {
+        const Counts c = BaselineRawColor(*b.bus);
+        return Tincta::RawColor(c.red, c.green, c.blue, c.ir);
+      });
+  RegisterReading<frc::Color (*)(Bench&)>(
+      "GetColor", [](Bench& b) { return b.sensor->GetColor(); },
+      [](Bench& b) { return BaselineColor(*b.bus); });
+  RegisterReading<zoven::CIEColor (*)(Bench&)>(
+      "GetCIEColor", [](Bench& b) { return b.sensor->GetCIEColor(); },
+      [](Bench& b) { return BaselineCIEColor(*b.bus); });
+  RegisterReading<double (*)(Bench&)>(
+      "GetIR", [](Bench& b) { return b.sensor->GetIR(); },
+      [](Bench& b) { return BaselineIR(*b.bus); });
+  RegisterReading<uint32_t (*)(Bench&)>(
+      "GetProximity", [](Bench& b) { return b.sensor->GetProximity(); },
+      [](Bench& b) { return BaselineProximity(*b.bus); });
+  RegisterReading<std::optional<Tincta::Snapshot> (*)(Bench&)>(
+      "GetSnapshot", [](Bench& b) { return b.sensor->GetSnapshot(); },
+      [](Bench& b) { return BaselineSnapshot(*b.bus); });
+}
+
+void SetTargetCounter(benchmark::State& state) {
+  // Time per target: the iteration rate times the targets, inverted.
+  state.counters["per_target"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void RegisterMatching() {
+  auto* library = benchmark::RegisterBenchmark(
+      (std::string("MatchColor") + kLibrary).c_str(), [](benchmark::State& state) {
+        zoven::ColorMatch matcher;
+        for (const frc::Color& target : RandomTargets(static_cast<int>(state.range(0)))) {
+          matcher.AddColorMatch(target);
+        }
+        matcher.SetConfidenceThreshold(0.0);
+        const Inputs& inputs = TheInputs();
+        std::size_t i = 0;
+        for (auto _ : state) {
+          benchmark::DoNotOptimize(matcher.MatchColor(inputs.colors[i++ % kInputCount]));
+        }
+        SetTargetCounter(state);
+      });
+  auto* baseline = benchmark::RegisterBenchmark(
+      (std::string("MatchColor") + kBaseline).c_str(), [](benchmark::State& state) {
+        const std::vector<frc::Color> targets = RandomTargets(static_cast<int>(state.range(0)));
+        const Inputs& inputs = TheInputs();
+        std::size_t i = 0;
+        for (auto _ : state) {
+          benchmark::DoNotOptimize(BaselineMatch(targets, inputs.colors[i++ % kInputCount], 0.0));
+        }
+        SetTargetCounter(state);
+      });
+  for (const int count : kTargetCounts) {
+    library->Arg(count);
+    baseline->Arg(count);
+  }
+}
+
+void RegisterColourValues() {
+  benchmark::RegisterBenchmark((std::string("ToRGB") + kLibrary).c_str(),
+                               [](benchmark::State& state) {
+                                 const Inputs& inputs = TheInputs();
+                                 std::size_t i = 0;
+                                 for (auto _ : state) {
+                                   const auto& v = inputs.cie[i++ % kInputCount];
+                                   benchmark::DoNotOptimize(
+                                       zoven::CIEColor(v.x, v.y, v.z).ToRGB());
+                                 }
+                               });
+  benchmark::RegisterBenchmark((std::string("ToRGB") + kBaseline).c_str(),
+                               [](benchmark::State& state) {
+                                 const Inputs& inputs = TheInputs();
+                                 std::size_t i = 0;
+                                 for (auto _ : state) {
+                                   const auto& v = inputs.cie[i++ % kInputCount];
+                                   benchmark::DoNotOptimize(BaselineToRGB(v.x, v.y, v.z));
+                                 }
+                               });
+  benchmark::RegisterBenchmark((std::string("ColorConstructor") + kLibrary).c_str(),
+                               [](benchmark::State& state) {
+                                 const double* c = TheInputs().components;
+                                 std::size_t i = 0;
+                                 for (auto _ : state) {
+                                   const double r = c[i++ % kInputCount];
+                                   benchmark::DoNotOptimize(frc::Color(r, c[(i + 7) % kInputCount],
+                                                                       c[(i + 19) % kInputCount]));
+                                 }
+                               });
+  benchmark::RegisterBenchmark((std::string("ColorConstructor") + kBaseline).c_str(),
+                               [](benchmark::State& state) {
+                                 const double* c = TheInputs().components;
+                                 std::size_t i = 0;
+                                 for (auto _ : state) {
+                                   const double r = c[i++ % kInputCount];
+                                   benchmark::DoNotOptimize(BaselineColorConstructor(
+                                       r, c[(i + 7) % kInputCount], c[(i + 19) % kInputCount]));
+                                 }
+                               });
+}
+
+// ---- Ratios --------------------------------------------------------------------
+
+// Prints the usual table, remembers each run's CPU time, and at the end sets
+// every library figure against its baseline.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) {
+        continue;
+      }
+      const std::string name = run.benchmark_name();
+      const double seconds =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto found = m_cpuSeconds.find(name);
+      // With repetitions, keep the fastest: noise only ever adds time.
+      if (found == m_cpuSeconds.end() || seconds < found->second) {
+        m_cpuSeconds[name] = seconds;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    std::printf("\n%-28s %12s %12s %8s %6s\n", "library vs baseline", "library ns", "baseline ns",
+                "ratio", "goal");
+    for (const auto& [name, librarySeconds] : m_cpuSeconds) {
+      const std::size_t at = name.find(kLibrary);
+      if (at == std::string::npos) {
+        continue;
+      }
+      std::string baselineName = name;
+      baselineName.replace(at, std::string(kLibrary).size(), kBaseline);
+      const auto baseline = m_cpuSeconds.find(baselineName);
+      if (baseline == m_cpuSeconds.end()) {
+        continue;
+      }
+      const std::string subject = name.substr(0, at) + name.substr(at + std::string(kLibrary).size());
+      const double ratio = librarySeconds / baseline->second;
+      const bool isMatch = name.rfind("MatchColor", 0) == 0;
+      const bool isReading = name.rfind("Get", 0) == 0;
+      const double goal = isMatch ? 1.2 : (isReading ? 1.5 : 0.0);
+      char goalText[16] = "-";
+      if (goal > 0.0) {
+        std::snprintf(goalText, sizeof goalText, "%.1fx", goal);
+      }
+      std::printf("%-28s %12.1f %12.1f %7.2fx %6s%s\n", subject.c_str(), librarySeconds * 1e9,
+                  baseline->second * 1e9, ratio, goalText,
+                  goal > 0.0 && ratio > goal ? "  over" : "");
+    }
+    // Linear in the targets: the time per target stays flat as the list grows,
+    // and the cost of one more target (the slope from 1 to the largest list)
+    // is what the per-target goal is about.
+    std::printf("\n%-28s %12s %12s\n", "MatchColor per target", "library ns", "baseline ns");
+    for (const int count : kTargetCounts) {
+      const auto library = Find("MatchColor", kLibrary, count);
+      const auto baseline = Find("MatchColor", kBaseline, count);
+      if (library && baseline) {
+        std::printf("%-28d %12.2f %12.2f\n", count, *library * 1e9 / count,
+                    *baseline * 1e9 / count);
+      }
+    }
+    const int first = kTargetCounts[0];
+    const int last = kTargetCounts[std::size(kTargetCounts) - 1];
+    const auto libraryFirst = Find("MatchColor", kLibrary, first);
+    const auto libraryLast = Find("MatchColor", kLibrary, last);
+    const auto baselineFirst = Find("MatchColor", kBaseline, first);
+    const auto baselineLast = Find("MatchColor", kBaseline, last);
+    if (libraryFirst && libraryLast && baselineFirst && baselineLast) {
+      const double librarySlope = (*libraryLast - *libraryFirst) / (last - first);
+      const double baselineSlope = (*baselineLast - *baselineFirst) / (last - first);
+      const double ratio = librarySlope / baselineSlope;
+      std::printf("%-28s %12.2f %12.2f %7.2fx %6s%s\n", "each added target", librarySlope * 1e9,
+                  baselineSlope * 1e9, ratio, "1.2x", ratio > 1.2 ? "  over" : "");
+    }
+  }
+
+ private:
+  std::optional<double> Find(const char* subject, const char* side, int count) const {
+    const auto found =
+        m_cpuSeconds.find(std::string(subject) + side + "/" + std::to_string(count));
+    if (found == m_cpuSeconds.end()) {
+      return std::nullopt;
+    }
+    return found->second;
+  }
+
+  std::map<std::string, double> m_cpuSeconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  RegisterReadings();
+  RegisterMatching();
+  RegisterColourValues();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

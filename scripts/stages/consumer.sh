@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Install the host build into a fresh prefix and build the out-of-tree
+# consumer against it, once through the CMake package and once through
+# pkg-config, then run each.
+set -euo pipefail
+source "$(dirname "$0")/../lib/common.sh"
+ensure_packages "${HOST_PACKAGES[@]}"
+cd "$TINCTA_ROOT"
+
+build="${TINCTA_CONSUMER_BUILD:-build/host}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake --preset host
+fi
+# Nothing to do after the host stage; on its own this builds the tree.
+cmake --build "$build"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix"
+pc="$(find "$prefix" -name tincta.pc -path '*/pkgconfig/*' | head -n1)"
+[ -n "$pc" ] || die "no tincta.pc under $prefix"
+libdir="$(dirname "$(dirname "$pc")")"
+
+src=examples/consumer
+
+log "consumer through find_package(Tincta)"
+cmake -S "$src" -B "$work/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/cmake"
+"$work/cmake/tincta-consumer"
+
+log "consumer through pkg-config (CMake's pkg_check_modules)"
+PKG_CONFIG_PATH="$libdir/pkgconfig" cmake -S "$src" -B "$work/pc-cmake" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DTINCTA_CONSUMER_USE_PKGCONFIG=ON
+cmake --build "$work/pc-cmake"
+LD_LIBRARY_PATH="$libdir" "$work/pc-cmake/tincta-consumer"
+
+log "consumer through pkg-config (plain compiler line)"
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+pkg-config --exists --print-errors 'tincta >= 0.1' tincta-emulator
+# shellcheck disable=SC2046 # word splitting of the flags is intended
+c++ -std=c++17 -o "$work/tincta-consumer" "$src/main.cpp" \
+  $(pkg-config --cflags --libs tincta-emulator) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir tincta)"
+"$work/tincta-consumer"

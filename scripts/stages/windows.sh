@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Desktop simulation deliverable: cross build for Windows x86-64 with MinGW,
+# every test suite run under wine, then a check of Tincta.dll's format,
+# exports and imports.
+set -euo pipefail
+source "$(dirname "$0")/../lib/common.sh"
+ensure_packages cmake ninja-build file googletest libcli11-dev nlohmann-json3-dev \
+                g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+                wine wine64
+cd "$TINCTA_ROOT"
+
+# A wine prefix of the build's own, quiet, headless, and without the prompts
+# to install Mono and Gecko (nothing here needs them). The test preset sets
+# the same environment.
+export WINEPREFIX="$TINCTA_ROOT/build/windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+cmake --preset windows
+
+# Creating the prefix takes a while; do it alongside the build.
+boot_pid=
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  log "creating the wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  timeout 600 wineboot --init </dev/null >"$WINEPREFIX.log" 2>&1 &
+  boot_pid=$!
+  trap '[ -n "$boot_pid" ] && kill "$boot_pid" 2>/dev/null; true' EXIT
+fi
+cmake --build --preset windows
+if [ -n "$boot_pid" ]; then
+  wait "$boot_pid" || { cat "$WINEPREFIX.log" >&2; die "wineboot failed"; }
+  boot_pid=
+  wineserver --wait
+fi
+
+ctest --preset windows
+
+log "checking Tincta.dll"
+scripts/lib/check-exports.sh pe-x86-64 build/windows/bin/Tincta.dll
+[ -f build/windows/src/Tincta.dll.a ] || die "import library build/windows/src/Tincta.dll.a missing"
+echo "import library: build/windows/src/Tincta.dll.a"

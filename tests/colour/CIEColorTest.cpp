@@ -1,0 +1,195 @@
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "zoven/CIEColor.h"
+
+namespace {
+
+constexpr double kStep = 1.0 / 4096.0;
+constexpr double kZeroLevel = 1.0 / 8192.0;  // what frc::Color stores for 0
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct ToRGBCase {
+  const char* name;
+  double x, y, z;
+  double red, green, blue;
+};
+
+void ExpectColor(const frc::Color& actual, double red, double green, double blue) {
+  EXPECT_EQ(actual.red, red);
+  EXPECT_EQ(actual.green, green);
+  EXPECT_EQ(actual.blue, blue);
+}
+
+TEST(CIEColorTest, KeepsValuesUnchanged) {
+  const zoven::CIEColor color(-3.5, 1e9, 108.884);
+  EXPECT_EQ(color.GetX(), -3.5);
+  EXPECT_EQ(color.GetY(), 1e9);
+  EXPECT_EQ(color.GetZ(), 108.884);
+}
+
+TEST(CIEColorTest, ToRGBKnownAnswers) {
+  const ToRGBCase cases[] = {
+      {"black is the platform's zero", 0, 0, 0, kZeroLevel, kZeroLevel, kZeroLevel},
+      {"equal XYZ is not grey and red clips", 100, 100, 100, 1.0, 0.9769287109375,
+       0.9588623046875},
+      {"grey 50", 50, 50, 50, 0.7991943359375, 0.7181396484375, 0.7044677734375},
+      {"pure Y clips negative red and blue", 0, 100, 0, 0.0, 1.0, 0.0},
+      {"inputs out of range are clamped", 200, -5, 1e9, 1.0, 0.0, 1.0},
+      {"the clamped form of the same", 100, 0, 100, 1.0, 0.0, 1.0},
+      {"infinities are clamped", kInf, -kInf, kInf, 1.0, 0.0, 1.0},
+      // Dark green on either side of the companding knee (linear 0.0031308):
+      // below it the linear segment gives 99.5 steps where the power curve
+      // would give 90.5; above it the power curve gives 196.5 where the
+      // linear segment would give 198.5.
+      {"linear segment below the knee", 0, 0.1, 0, 0.0, 99.5 * kStep, 0.0},
+      {"power curve above the knee", 0, 0.2, 0, 0.0, 196.5 * kStep, 0.0},
+      // Exact results a few ten-millionths from a step boundary, above it and
+      // below it: a slightly different exponent or scale moves them across.
+      {"just above step 353", 0, 0.427, 0, 0.0, 353.5 * kStep, 0.0},
+      {"just below step 475", 0, 0.676, 0, 0.0, 474.5 * kStep, 0.0},
+  };
+  for (const ToRGBCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectColor(zoven::CIEColor(c.x, c.y, c.z).ToRGB(), c.red, c.green, c.blue);
+  }
+}
+
+TEST(CIEColorTest, ZAboveFullScaleConvertsAsFullScale) {
+  // 108.884 is the Z of the D65 white point on this scale.
+  const frc::Color clamped = zoven::CIEColor(95.047, 100, 108.884).ToRGB();
+  const frc::Color full = zoven::CIEColor(95.047, 100, 100).ToRGB();
+  ExpectColor(clamped, full.red, full.green, full.blue);
+}
+
+TEST(CIEColorTest, NaNInputGivesADefinedColour) {
+  // A NaN makes every linear component NaN; the platform colour stores 0 for it.
+  const double values[][3] = {{kNaN, 50, 50}, {50, kNaN, 50}, {50, 50, kNaN}};
+  for (const auto& v : values) {
+    SCOPED_TRACE(std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " +
+                 std::to_string(v[2]));
+    ExpectColor(zoven::CIEColor(v[0], v[1], v[2]).ToRGB(), 0.0, 0.0, 0.0);
+  }
+}
+
+// An independent route to sRGB: derive the RGB-to-XYZ matrix from the sRGB
+// primaries and the D65 white point (IEC 61966-2-1), invert it by cofactors,
+// and apply the standard's transfer function through exp and log.
+class SRGBReference {
+ public:
+  SRGBReference() {
+    const double primaries[3][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+    const double white[3] = {0.95047, 1.0, 1.08883};
+    Matrix p{};
+    for (std::size_t column = 0; column < 3; ++column) {
+      const double px = primaries[column][0];
+      const double py = primaries[column][1];
+      p[0][column] = px / py;
+      p[1][column] = 1.0;
+      p[2][column] = (1.0 - px - py) / py;
+    }
+    // Scale each primary so that full red + green + blue is the white point.
+    const Matrix pInverse = Invert(p);
+    double scale[3];
+    for (std::size_t row = 0; row < 3; ++row) {
+      scale[row] = pInverse[row][0] * white[0] + pInverse[row][1] * white[1] +
+                   pInverse[row][2] * white[2];
+    }
+    Matrix rgbToXyz{};
+    for (std::size_t row = 0; row < 3; ++row) {
+      for (std::size_t column = 0; column < 3; ++column) {
+        rgbToXyz[row][column] = p[row][column] * scale[column];
+      }
+    }
+    m_xyzToRgb = Invert(rgbToXyz);
+  }
+
+  // The exact sRGB components, clipped to [0, 1] but not quantised.
+  std::array<double, 3> Convert(double X, double Y, double Z) const {
+    const double xyz[3] = {Clip(X / 100.0), Clip(Y / 100.0), Clip(Z / 100.0)};
+    std::array<double, 3> rgb{};
+    for (std::size_t row = 0; row < 3; ++row) {
+      double linear = 0.0;
+      for (std::size_t column = 0; column < 3; ++column) {
+        linear += m_xyzToRgb[row][column] * xyz[column];
+      }
+      rgb[row] = Clip(Encode(linear));
+    }
+    return rgb;
+  }
+
+ private:
+  using Matrix = std::array<std::array<double, 3>, 3>;
+
+  static Matrix Invert(const Matrix& m) {
+    Matrix cofactors{};
+    for (std::size_t row = 0; row < 3; ++row) {
+      for (std::size_t column = 0; column < 3; ++column) {
+        const std::size_t r1 = (row + 1) % 3;
+        const std::size_t r2 = (row + 2) % 3;
+        const std::size_t c1 = (column + 1) % 3;
+        const std::size_t c2 = (column + 2) % 3;
+        cofactors[row][column] =
+            m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
+      }
+    }
+    const double determinant =
+        m[0][0] * cofactors[0][0] + m[0][1] * cofactors[0][1] + m[0][2] * cofactors[0][2];
+    Matrix inverse{};
+    for (std::size_t row = 0; row < 3; ++row) {
+      for (std::size_t column = 0; column < 3; ++column) {
+        inverse[row][column] = cofactors[column][row] / determinant;
+      }
+    }
+    return inverse;
+  }
+
+  static double Encode(double linear) {
+    if (linear <= 0.0031308) {
+      return linear * 12.92;
+    }
+    return 1.055 * std::exp(std::log(linear) / 2.4) - 0.055;
+  }
+
+  static double Clip(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+  Matrix m_xyzToRgb{};
+};
+
+TEST(CIEColorTest, ToRGBAgreesWithTheSRGBStandard) {
+  const SRGBReference reference;
+  std::mt19937_64 generator(0x5eed'c01fULL);
+  // Mostly the working range with some overshoot to reach the clamps, plus a
+  // share of dark colours, where the linear segment and the steepest part of
+  // the curve sit.
+  std::uniform_real_distribution<double> wide(-20.0, 130.0);
+  std::uniform_real_distribution<double> dark(0.0, 2.0);
+  // frc::Color stores the middle of the 1/4096 step, half a step from the
+  // exact value at most; the other half covers the last bits of the two
+  // formulations landing on either side of a step boundary.
+  const double tolerance = kStep;
+  for (int i = 0; i < 5000; ++i) {
+    auto& distribution = (i % 4 == 0) ? dark : wide;
+    const double X = distribution(generator);
+    const double Y = distribution(generator);
+    const double Z = distribution(generator);
+    const frc::Color actual = zoven::CIEColor(X, Y, Z).ToRGB();
+    const std::array<double, 3> expected = reference.Convert(X, Y, Z);
+    SCOPED_TRACE("X=" + std::to_string(X) + " Y=" + std::to_string(Y) + " Z=" + std::to_string(Z));
+    EXPECT_NEAR(actual.red, expected[0], tolerance);
+    EXPECT_NEAR(actual.green, expected[1], tolerance);
+    EXPECT_NEAR(actual.blue, expected[2], tolerance);
+    if (HasFailure()) {
+      break;
+    }
+  }
+}
+
+}  // namespace

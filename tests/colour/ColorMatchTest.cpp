@@ -1,0 +1,230 @@
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "zoven/ColorMatch.h"
+
+namespace {
+
+constexpr double kZeroLevel = 1.0 / 8192.0;  // what frc::Color stores for 0
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The confidences below are given to six places.
+constexpr double kSixPlaces = 5e-7;
+
+const frc::Color kRed(1, 0, 0);
+const frc::Color kGreen(0, 1, 0);
+
+void ExpectSameColor(const frc::Color& actual, const frc::Color& expected) {
+  EXPECT_EQ(actual.red, expected.red);
+  EXPECT_EQ(actual.green, expected.green);
+  EXPECT_EQ(actual.blue, expected.blue);
+}
+
+frc::Color Unquantised(double red, double green, double blue) {
+  frc::Color color;
+  color.red = red;
+  color.green = green;
+  color.blue = blue;
+  return color;
+}
+
+// A matcher holding the two primaries, red first.
+class RedGreenMatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_matcher.AddColorMatch(kRed);
+    m_matcher.AddColorMatch(kGreen);
+  }
+
+  zoven::ColorMatch m_matcher;
+};
+
+TEST(ColorMatchTest, EmptyMatcherMatchesNothing) {
+  zoven::ColorMatch matcher;
+  double confidence = -1.0;
+  ExpectSameColor(matcher.MatchClosestColor(frc::Color(0.6, 0.3, 0.1), confidence),
+                  frc::Color(kZeroLevel, kZeroLevel, kZeroLevel));
+  EXPECT_EQ(confidence, 0.0);
+
+  confidence = -1.0;
+  EXPECT_FALSE(matcher.MatchColor(frc::Color(0.6, 0.3, 0.1), confidence).has_value());
+  EXPECT_EQ(confidence, 0.0);
+  EXPECT_FALSE(matcher.MatchColor(frc::Color(0.6, 0.3, 0.1)).has_value());
+}
+
+TEST_F(RedGreenMatchTest, ColourWithoutPositiveSumMatchesNothing) {
+  const struct {
+    const char* name;
+    frc::Color color;
+  } cases[] = {
+      {"exactly zero components", frc::Color(-1, -1, -1)},
+      {"negative sum", Unquantised(0.2, -0.5, 0.1)},
+      {"NaN component", Unquantised(0.5, kNaN, 0.5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double confidence = -1.0;
+    ExpectSameColor(m_matcher.MatchClosestColor(c.color, confidence),
+                    frc::Color(0, 0, 0));
+    EXPECT_EQ(confidence, 0.0);
+    confidence = -1.0;
+    EXPECT_FALSE(m_matcher.MatchColor(c.color, confidence).has_value());
+    EXPECT_EQ(confidence, 0.0);
+  }
+}
+
+TEST_F(RedGreenMatchTest, ClosestTargetAndConfidence) {
+  const struct {
+    const char* name;
+    frc::Color input;
+    frc::Color expected;
+    double confidence;
+  } cases[] = {
+      // Each component is 1/8192, not zero, so this is a grey like any other.
+      {"the platform's black", frc::Color(0, 0, 0), kRed, 0.422720},
+      {"mostly red", frc::Color(0.6, 0.3, 0.1), kRed, 0.639533},
+      {"mostly green", frc::Color(0.2, 0.7, 0.1), kGreen, 0.735513},
+      // Grey is equally far from both; the target added first wins.
+      {"tie", frc::Color(0.5, 0.5, 0.5), kRed, 0.422720},
+      // Brightness is divided out; only the quantisation of the dimmer
+      // colour moves the confidence.
+      {"dim red", frc::Color(0.06, 0.03, 0.01), kRed, 0.640176},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double confidence = -1.0;
+    ExpectSameColor(m_matcher.MatchClosestColor(c.input, confidence), c.expected);
+    EXPECT_NEAR(confidence, c.confidence, kSixPlaces);
+  }
+}
+
+TEST(ColorMatchTest, TieGoesToTheTargetAddedFirst) {
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(kGreen);
+  matcher.AddColorMatch(kRed);
+  double confidence = 0.0;
+  ExpectSameColor(matcher.MatchClosestColor(frc::Color(0.5, 0.5, 0.5), confidence), kGreen);
+  EXPECT_NEAR(confidence, 0.422720, kSixPlaces);
+}
+
+TEST_F(RedGreenMatchTest, MatchColorRequiresConfidenceAboveThreshold) {
+  const frc::Color input(0.6, 0.3, 0.1);  // confidence 0.639533 to red
+  double confidence = -1.0;
+  EXPECT_FALSE(m_matcher.MatchColor(input, confidence).has_value());
+  EXPECT_EQ(confidence, 0.0);
+
+  m_matcher.SetConfidenceThreshold(0.6);
+  const std::optional<frc::Color> match = m_matcher.MatchColor(input, confidence);
+  ASSERT_TRUE(match.has_value());
+  ExpectSameColor(*match, kRed);
+  EXPECT_NEAR(confidence, 0.639533, kSixPlaces);
+  EXPECT_TRUE(m_matcher.MatchColor(input).has_value());
+
+  m_matcher.SetConfidenceThreshold(0.64);
+  EXPECT_FALSE(m_matcher.MatchColor(input, confidence).has_value());
+  EXPECT_EQ(confidence, 0.0);
+}
+
+TEST(ColorMatchTest, ExactMatchHasFullConfidenceButNotAboveOne) {
+  const frc::Color target(0.6, 0.3, 0.1);
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(target);
+
+  for (const double threshold : {0.0, 0.5, 0.95, 0.999999}) {
+    SCOPED_TRACE(threshold);
+    matcher.SetConfidenceThreshold(threshold);
+    double confidence = -1.0;
+    const std::optional<frc::Color> match = matcher.MatchColor(target, confidence);
+    ASSERT_TRUE(match.has_value());
+    ExpectSameColor(*match, target);
+    EXPECT_EQ(confidence, 1.0);
+  }
+
+  // 1.0 is not greater than 1.0; 1.5 is stored as 1.0 and behaves the same.
+  for (const double threshold : {1.0, 1.5}) {
+    SCOPED_TRACE(threshold);
+    matcher.SetConfidenceThreshold(threshold);
+    double confidence = -1.0;
+    EXPECT_FALSE(matcher.MatchColor(target, confidence).has_value());
+    EXPECT_EQ(confidence, 0.0);
+  }
+}
+
+TEST(ColorMatchTest, TargetOneOrMoreAwayIsNeverMatched) {
+  const frc::Color target(0, 1, 1);
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(target);
+  const frc::Color input(1, 0, 0);  // 1.224546 from the target
+
+  double confidence = -1.0;
+  ExpectSameColor(matcher.MatchClosestColor(input, confidence), target);
+  EXPECT_EQ(confidence, 0.0);
+
+  // A threshold below 0 is stored as 0, so a confidence of 0 still fails it.
+  for (const double threshold : {0.95, 0.0, -0.3}) {
+    SCOPED_TRACE(threshold);
+    matcher.SetConfidenceThreshold(threshold);
+    confidence = -1.0;
+    EXPECT_FALSE(matcher.MatchColor(input, confidence).has_value());
+    EXPECT_EQ(confidence, 0.0);
+  }
+}
+
+TEST(ColorMatchTest, ZeroThresholdMatchesAnyTargetCloserThanOne) {
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(frc::Color(0, 1, 1));
+  matcher.SetConfidenceThreshold(0.0);
+  const struct {
+    const char* name;
+    frc::Color input;
+    bool matches;
+  } cases[] = {
+      {"0.994935 away", frc::Color(0.70, 0, 0.30), true},
+      {"1.002003 away", frc::Color(0.71, 0, 0.29), false},
+      {"1.224546 away", frc::Color(1, 0, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(matcher.MatchColor(c.input).has_value(), c.matches);
+  }
+}
+
+TEST(ColorMatchTest, TargetsAreComparedAsAdded) {
+  // The same grey at another brightness: the input is normalised, the target is not.
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(frc::Color(0.2, 0.2, 0.2));
+  double confidence = 0.0;
+  matcher.MatchClosestColor(frc::Color(0.5, 0.5, 0.5), confidence);
+  EXPECT_NEAR(confidence, 0.836741, kSixPlaces);
+}
+
+TEST(ColorMatchTest, DistanceIsRoundedInAFixedOrder) {
+  // Results must agree bit for bit on every target. A target off the 1/4096
+  // grid makes the rounding of each step visible: summing the squares in
+  // another order, or fusing a product into an addition, changes the last bit.
+  // The expected confidence was computed independently in IEEE doubles.
+  const frc::Color target = Unquantised(0x1.05f85b72bdd70p-2, 0x1.7283b5e320f40p-7,
+                                        0x1.3441e692550b8p-2);
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(target);
+  double confidence = 0.0;
+  // Returned exactly as stored, not requantised.
+  ExpectSameColor(matcher.MatchClosestColor(frc::Color(0.6, 0.3, 0.1), confidence), target);
+  EXPECT_EQ(confidence, 0x1.4dd7596539da8p-1);
+}
+
+TEST_F(RedGreenMatchTest, NaNThresholdMatchesNothing) {
+  m_matcher.SetConfidenceThreshold(kNaN);
+  for (const frc::Color& input : {kRed, kGreen, frc::Color(0.6, 0.3, 0.1)}) {
+    double confidence = -1.0;
+    EXPECT_FALSE(m_matcher.MatchColor(input, confidence).has_value());
+    EXPECT_EQ(confidence, 0.0);
+  }
+  // A valid threshold afterwards restores matching.
+  m_matcher.SetConfidenceThreshold(0.5);
+  EXPECT_TRUE(m_matcher.MatchColor(kRed).has_value());
+}
+
+}  // namespace

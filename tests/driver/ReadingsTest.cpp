@@ -1,0 +1,175 @@
+// Readings from the bus: decoding, transfers, failures, colour arithmetic.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "SensorTestSupport.h"
+
+namespace zoven::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using RawColor = Tincta::RawColor;
+
+constexpr double kHalfStep = 0.0001220703125;  // frc::Color's value for a 0 component
+
+using ReadingsTest = EmulatedSensorTest;
+
+TEST_F(ReadingsTest, ColourBlockDecodesInfraredGreenBlueRedLittleEndianTo18Bits) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> block;
+    RawColor expected;
+  } cases[] = {
+      {"one value per channel",
+       {0x10, 0x27, 0x00, 0x20, 0x4E, 0x00, 0x30, 0x75, 0x00, 0x40, 0x9C, 0x00},
+       RawColor(40000, 20000, 30000, 10000)},
+      {"the top six bits of each third byte dropped",
+       {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
+       RawColor(0x000B0A, 0x020504, 0x010807, 0x030201)},
+      {"all bits set", std::vector<uint8_t>(12, 0xFF), RawColor(262143, 262143, 262143, 262143)},
+      {"only byte 9 set is red", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, RawColor(1, 0, 0, 0)},
+      {"only byte 0 set is infrared", {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       RawColor(0, 0, 0, 1)},
+      {"high byte only, below the mask", {0, 0, 0x02, 0, 0, 0x03, 0, 0, 0x01, 0, 0, 0xFC},
+       RawColor(0, 0x30000, 0x10000, 0x20000)},
+  };
+  auto sensor = MakeSensor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRegisters(Register::kDataInfrared, c.block);
+    m_chip->ClearTransfers();
+    EXPECT_EQ(sensor->GetRawColor(), c.expected);
+    EXPECT_THAT(m_chip->Transfers(), ElementsAre(ReadOf(Register::kDataInfrared, c.block)));
+  }
+}
+
+TEST_F(ReadingsTest, InfraredIsOneThreeByteReadMaskedTo18Bits) {
+  const struct {
+    std::vector<uint8_t> bytes;
+    double expected;
+  } cases[] = {
+      {{0xFF, 0xFF, 0xFF}, 262143.0},
+      {{0x56, 0x34, 0x12}, 0x23456},
+      {{0x10, 0x27, 0x00}, 10000.0},
+  };
+  auto sensor = MakeSensor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    SetRegisters(Register::kDataInfrared, c.bytes);
+    m_chip->ClearTransfers();
+    EXPECT_EQ(sensor->GetIR(), c.expected);
+    EXPECT_THAT(m_chip->Transfers(), ElementsAre(ReadOf(Register::kDataInfrared, c.bytes)));
+  }
+}
+
+TEST_F(ReadingsTest, ProximityIsOneTwoByteReadMaskedTo11Bits) {
+  const struct {
+    std::vector<uint8_t> bytes;
+    uint32_t expected;
+  } cases[] = {
+      {{0xFF, 0xFF}, 2047},
+      {{0x34, 0x12}, 0x234},
+      {{0x00, 0x08}, 0},
+      {{0xFF, 0x07}, 2047},
+  };
+  auto sensor = MakeSensor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    SetRegisters(Register::kProximityData, c.bytes);
+    m_chip->ClearTransfers();
+    EXPECT_EQ(sensor->GetProximity(), c.expected);
+    EXPECT_THAT(m_chip->Transfers(), ElementsAre(ReadOf(Register::kProximityData, c.bytes)));
+  }
+}
+
+TEST_F(ReadingsTest, EveryReadingGivesZeroWhenItsReadFails) {
+  auto sensor = MakeSensor();
+  m_chip->SetRawCounts(40000, 20000, 30000, 10000);
+  m_chip->SetProximity(1500);
+  m_chip->SetRegister(Reg(Register::kMainStatus), 0xFF);
+
+  const frc::Color black(0, 0, 0);
+  const struct {
+    const char* name;
+    std::function<void()> check;
+  } readings[] = {
+      {"GetRawColor", [&] { EXPECT_EQ(sensor->GetRawColor(), RawColor(0, 0, 0, 0)); }},
+      {"GetColor", [&] { EXPECT_EQ(sensor->GetColor(), black); }},
+      {"GetCIEColor",
+       [&] {
+         const CIEColor xyz = sensor->GetCIEColor();
+         EXPECT_EQ(xyz.GetX(), 0.0);
+         EXPECT_EQ(xyz.GetY(), 0.0);
+         EXPECT_EQ(xyz.GetZ(), 0.0);
+       }},
+      {"GetIR", [&] { EXPECT_EQ(sensor->GetIR(), 0.0); }},
+      {"GetProximity", [&] { EXPECT_EQ(sensor->GetProximity(), 0u); }},
+      {"GetSnapshot", [&] { EXPECT_EQ(sensor->GetSnapshot(), std::nullopt); }},
+      {"HasReset", [&] { EXPECT_FALSE(sensor->HasReset()); }},
+  };
+  for (const auto fill : {emulator::FailedReadFill::kNothing, emulator::FailedReadFill::kGarbage}) {
+    SCOPED_TRACE(fill == emulator::FailedReadFill::kNothing ? "stores nothing" : "leaves garbage");
+    m_chip->SetFailedReadFill(fill);
+    for (const auto& reading : readings) {
+      SCOPED_TRACE(reading.name);
+      m_chip->ClearTransfers();
+      m_chip->FailNextTransfers(1);
+      reading.check();
+      const auto traffic = m_chip->Transfers();
+      ASSERT_EQ(traffic.size(), 1u);
+      EXPECT_TRUE(traffic[0].failed);
+    }
+  }
+}
+
+TEST_F(ReadingsTest, ColourIsQuantisedShareOfTheSum) {
+  const struct {
+    const char* name;
+    uint32_t red, green, blue, ir;
+    frc::Color expected;
+  } cases[] = {
+      {"grey", 100, 100, 100, 0, {0.3333740234375, 0.3333740234375, 0.3333740234375}},
+      {"red only", 500, 0, 0, 0, {1.0, kHalfStep, kHalfStep}},
+      {"infrared takes no part", 100, 100, 100, 262143,
+       {0.3333740234375, 0.3333740234375, 0.3333740234375}},
+      {"darkness", 0, 0, 0, 5000, frc::Color(0, 0, 0)},
+  };
+  auto sensor = MakeSensor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_chip->SetRawCounts(c.red, c.green, c.blue, c.ir);
+    const frc::Color color = sensor->GetColor();
+    EXPECT_EQ(color, c.expected);
+  }
+  EXPECT_EQ(frc::Color(0, 0, 0), (frc::Color{kHalfStep, kHalfStep, kHalfStep}));
+}
+
+TEST_F(ReadingsTest, CIEColorMapsRawCountsThroughTheMatrix) {
+  const struct {
+    const char* name;
+    uint32_t red, green, blue, ir;
+    double x, y, z;
+  } cases[] = {
+      {"grey", 1000, 1000, 1000, 0, 252.615458, 237.355529, 319.140475},
+      {"blue only: negative components pass", 0, 0, 1000, 0, -84.950826, -71.569905, 340.24948},
+      {"infrared takes no part", 1000, 1000, 1000, 262143, 252.615458, 237.355529, 319.140475},
+      {"darkness", 0, 0, 0, 0, 0.0, 0.0, 0.0},
+  };
+  auto sensor = MakeSensor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_chip->SetRawCounts(c.red, c.green, c.blue, c.ir);
+    const CIEColor xyz = sensor->GetCIEColor();
+    EXPECT_NEAR(xyz.GetX(), c.x, 5e-7);
+    EXPECT_NEAR(xyz.GetY(), c.y, 5e-7);
+    EXPECT_NEAR(xyz.GetZ(), c.z, 5e-7);
+  }
+}
+
+}  // namespace
+}  // namespace zoven::testing

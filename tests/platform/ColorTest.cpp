@@ -1,0 +1,91 @@
+#include <frc/util/Color.h>
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kStep = 1.0 / 4096.0;
+constexpr double kHalfStep = 1.0 / 8192.0;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The whole rule, including the inputs whose integer conversion would
+// overflow, must hold in a constant expression (where undefined behaviour
+// does not compile).
+static_assert(frc::Color(0.0, 0.0, 0.0) == frc::Color(kHalfStep, kHalfStep, kHalfStep));
+static_assert(frc::Color(kNaN, kInf, -kInf).red == 0.0);
+static_assert(frc::Color(kNaN, kInf, -kInf).green == 1.0);
+static_assert(frc::Color(kNaN, kInf, -kInf).blue == 0.0);
+static_assert(frc::Color(524287.99, -524287.99, 1e308).red == 1.0);
+static_assert(frc::Color(524287.99, -524287.99, 1e308).green == 0.0);
+static_assert(frc::Color(524287.99, -524287.99, 1e308).blue == 1.0);
+static_assert(sizeof(frc::Color) == 3 * sizeof(double));
+static_assert(std::is_standard_layout_v<frc::Color>);
+static_assert(std::is_trivially_copyable_v<frc::Color>);
+
+struct ColorCase {
+  const char* name;
+  double input;
+  double expected;
+};
+
+constexpr ColorCase kCases[] = {
+    {"zero", 0.0, kHalfStep},
+    {"negative zero", -0.0, kHalfStep},
+    {"smallest denormal", std::numeric_limits<double>::denorm_min(), kHalfStep},
+    {"tiny negative", -1e-300, kHalfStep},
+    {"just above -1/4096", -0.9999 * kStep, kHalfStep},
+    {"-1/4096", -kStep, 0.0},
+    {"-0.5", -0.5, 0.0},
+    {"one step", kStep, 1.5 * kStep},
+    {"0.5", 0.5, 2048.5 * kStep},
+    {"just below 1", 0.9999, 4095.5 * kStep},
+    {"1", 1.0, 1.0},
+    {"1.5", 1.5, 1.0},
+    {"largest before the integer limit", 524287.99, 1.0},
+    {"integer limit", 524288.0, 1.0},
+    {"negative integer limit", -524288.0, 0.0},
+    {"largest before the negative limit", -524287.99, 0.0},
+    {"huge", 1e300, 1.0},
+    {"huge negative", -1e300, 0.0},
+    {"largest double", std::numeric_limits<double>::max(), 1.0},
+    {"lowest double", std::numeric_limits<double>::lowest(), 0.0},
+    {"+inf", kInf, 1.0},
+    {"-inf", -kInf, 0.0},
+    {"NaN", kNaN, 0.0},
+    {"negative NaN", -kNaN, 0.0},
+};
+
+TEST(ColorTest, QuantisesEachComponentToTheMiddleOfItsStepAndClamps) {
+  for (const ColorCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // The same rule for every component, each on its own.
+    const frc::Color color(c.input, 0.25, c.input);
+    EXPECT_EQ(color.red, c.expected);
+    EXPECT_EQ(color.green, 1024.5 * kStep);
+    EXPECT_EQ(color.blue, c.expected);
+  }
+}
+
+TEST(ColorTest, QuantisingAStoredComponentAgainKeepsItExceptZero) {
+  for (int step = 0; step < 4096; ++step) {
+    const double stored = frc::Color(step * kStep, 0.0, 0.0).red;
+    ASSERT_EQ(frc::Color(stored, 0.0, 0.0).red, stored) << "step " << step;
+  }
+  EXPECT_EQ(frc::Color(1.0, 0.0, 0.0).red, 1.0);
+  // 0.0 is only stored after clamping, and quantises to the first step's middle.
+  EXPECT_EQ(frc::Color(0.0, 0.0, 0.0).red, kHalfStep);
+}
+
+TEST(ColorTest, DefaultColourIsExactBlack) {
+  constexpr frc::Color black;
+  EXPECT_EQ(black.red, 0.0);
+  EXPECT_EQ(black.green, 0.0);
+  EXPECT_EQ(black.blue, 0.0);
+}
+
+}  // namespace

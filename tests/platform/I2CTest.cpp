@@ -1,0 +1,204 @@
+#include <frc/I2C.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <standin/Bus.h>
+
+namespace {
+
+using ::testing::_;
+using ::testing::DoAll;
+using ::testing::ElementsAre;
+using ::testing::Return;
+using ::testing::SetArrayArgument;
+using ::testing::StrictMock;
+
+constexpr int kAddress = 0x52;
+
+static_assert(!std::is_copy_constructible_v<frc::I2C>, "a channel owns its transport");
+static_assert(!std::is_copy_assignable_v<frc::I2C>, "a channel owns its transport");
+
+class MockDevice : public standin::I2CDevice {
+ public:
+  MOCK_METHOD(bool, Read, (int registerAddress, int count, uint8_t* data), (override));
+  MOCK_METHOD(bool, Write, (int registerAddress, uint8_t data), (override));
+};
+
+// What an observer saw, with the bytes copied out while they were valid.
+struct Seen {
+  frc::I2C::Port port;
+  int address;
+  standin::TransferKind kind;
+  int registerAddress;
+  std::vector<uint8_t> bytes;
+  bool failed;
+  bool operator==(const Seen& o) const {
+    return port == o.port && address == o.address && kind == o.kind &&
+           registerAddress == o.registerAddress && bytes == o.bytes && failed == o.failed;
+  }
+};
+
+class I2CTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Keep every channel off the machine's real i2c-dev files.
+    standin::SetBusDevicePath(frc::I2C::kOnboard, "");
+    standin::SetBusDevicePath(frc::I2C::kMXP, "");
+    m_device = std::make_shared<StrictMock<MockDevice>>();
+    standin::AttachDevice(frc::I2C::kOnboard, kAddress, m_device);
+  }
+  void TearDown() override {
+    for (const int id : m_observers) {
+      standin::RemoveTransferObserver(id);
+    }
+    standin::DetachDevice(frc::I2C::kOnboard, kAddress);
+    standin::DetachDevice(frc::I2C::kMXP, kAddress);
+    standin::ResetBusDevicePaths();
+  }
+
+  void Observe() {
+    m_observers.push_back(standin::AddTransferObserver([this](const standin::Transfer& t) {
+      m_seen.push_back({t.port, t.address, t.kind, t.registerAddress,
+                        std::vector<uint8_t>(t.data, t.data + t.count), t.failed});
+    }));
+  }
+
+  std::shared_ptr<StrictMock<MockDevice>> m_device;
+  std::vector<int> m_observers;
+  std::vector<Seen> m_seen;
+};
+
+TEST_F(I2CTest, InProcessDeviceAnswersTheChannelAndObserversSeeEveryTransfer) {
+  Observe();
+  const std::array<uint8_t, 3> answer = {0xC2, 0x01, 0xFF};
+  EXPECT_CALL(*m_device, Read(0x06, 3, _))
+      .WillOnce(DoAll(SetArrayArgument<2>(answer.begin(), answer.end()), Return(false)));
+  EXPECT_CALL(*m_device, Write(0x00, 0x06)).WillOnce(Return(false));
+  EXPECT_CALL(*m_device, Write(0x01, 0x77)).WillOnce(Return(true));
+
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);
+  std::array<uint8_t, 3> buffer{};
+  EXPECT_FALSE(channel.Read(0x06, 3, buffer.data()));
+  EXPECT_EQ(buffer, answer);
+  EXPECT_FALSE(channel.Write(0x00, 0x06));
+  EXPECT_TRUE(channel.Write(0x01, 0x77)) << "the device's failure reaches the caller";
+
+  using standin::TransferKind;
+  EXPECT_THAT(m_seen,
+              ElementsAre(Seen{frc::I2C::kOnboard, kAddress, TransferKind::kRead, 0x06,
+                               {0xC2, 0x01, 0xFF}, false},
+                          Seen{frc::I2C::kOnboard, kAddress, TransferKind::kWrite, 0x00, {0x06},
+                               false},
+                          Seen{frc::I2C::kOnboard, kAddress, TransferKind::kWrite, 0x01, {0x77},
+                               true}));
+}
+
+TEST_F(I2CTest, TransportIsChosenWhenTheChannelIsOpened) {
+  frc::I2C before(frc::I2C::kMXP, kAddress);
+  auto late = std::make_shared<StrictMock<MockDevice>>();
+  standin::AttachDevice(frc::I2C::kMXP, kAddress, late);
+  uint8_t byte = 0;
+  EXPECT_TRUE(before.Read(0x06, 1, &byte)) << "attached after the channel opened";
+
+  frc::I2C after(frc::I2C::kMXP, kAddress);
+  standin::DetachDevice(frc::I2C::kMXP, kAddress);
+  EXPECT_CALL(*late, Read(0x06, 1, _)).WillOnce(Return(false));
+  EXPECT_FALSE(after.Read(0x06, 1, &byte)) << "the channel keeps its device";
+}
+
+TEST_F(I2CTest, WithoutDeviceOrBusEveryTransferFails) {
+  Observe();
+  frc::I2C otherAddress(frc::I2C::kOnboard, 0x39);
+  frc::I2C otherPort(frc::I2C::kMXP, kAddress);
+  for (frc::I2C* channel : {&otherAddress, &otherPort}) {
+    uint8_t byte = 0xAB;
+    EXPECT_TRUE(channel->Read(0x06, 1, &byte));
+    EXPECT_TRUE(channel->Write(0x00, 0x01));
+  }
+  ASSERT_EQ(m_seen.size(), 4U);
+  for (const Seen& seen : m_seen) {
+    EXPECT_TRUE(seen.failed);
+  }
+}
+
+TEST_F(I2CTest, AddressOutsideSevenBitsGetsNoTransport) {
+  standin::AttachDevice(frc::I2C::kOnboard, 0x80, m_device);
+  frc::I2C channel(frc::I2C::kOnboard, 0x80);
+  EXPECT_TRUE(channel.Write(0x00, 0x01));
+  standin::DetachDevice(frc::I2C::kOnboard, 0x80);
+}
+
+struct BadRequest {
+  const char* name;
+  int registerAddress;
+  int count;
+  bool nullBuffer;
+};
+
+TEST_F(I2CTest, BadRequestsFailWithoutTouchingAnything) {
+  Observe();
+  constexpr BadRequest kBadReads[] = {
+      {"count 0", 0x06, 0, false},
+      {"negative count", 0x06, -1, false},
+      {"count above one transfer", 0x06, standin::kMaxTransferBytes + 1, false},
+      {"null buffer", 0x06, 1, true},
+      {"negative register", -1, 1, false},
+      {"register above 255", 256, 1, false},
+  };
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);  // the strict mock rejects any call
+  for (const BadRequest& bad : kBadReads) {
+    SCOPED_TRACE(bad.name);
+    std::array<uint8_t, standin::kMaxTransferBytes + 2> buffer;
+    buffer.fill(0x5A);
+    EXPECT_TRUE(channel.Read(bad.registerAddress, bad.count,
+                             bad.nullBuffer ? nullptr : buffer.data()));
+    for (const uint8_t byte : buffer) {
+      ASSERT_EQ(byte, 0x5A);
+    }
+  }
+  EXPECT_TRUE(channel.Write(-1, 0x00));
+  EXPECT_TRUE(channel.Write(256, 0x00));
+  EXPECT_TRUE(m_seen.empty()) << "a rejected request is not a transfer";
+}
+
+TEST_F(I2CTest, LargestTransferIsAllowed) {
+  EXPECT_CALL(*m_device, Read(0x00, standin::kMaxTransferBytes, _)).WillOnce(Return(false));
+  EXPECT_CALL(*m_device, Read(0xFF, 1, _)).WillOnce(Return(false));
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);
+  std::array<uint8_t, standin::kMaxTransferBytes> buffer{};
+  EXPECT_FALSE(channel.Read(0x00, standin::kMaxTransferBytes, buffer.data()));
+  EXPECT_FALSE(channel.Read(0xFF, 1, buffer.data()));
+}
+
+TEST_F(I2CTest, ObserversCanBeRemovedEvenFromACallback) {
+  int calls = 0;
+  int self = 0;
+  self = standin::AddTransferObserver([&](const standin::Transfer&) {
+    ++calls;
+    standin::RemoveTransferObserver(self);
+  });
+  EXPECT_CALL(*m_device, Write(_, _)).WillRepeatedly(Return(false));
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);
+  channel.Write(0x00, 0x01);
+  channel.Write(0x00, 0x02);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(I2CTest, MovedChannelKeepsItsTransport) {
+  EXPECT_CALL(*m_device, Write(0x00, 0x01)).WillOnce(Return(false));
+  frc::I2C original(frc::I2C::kOnboard, kAddress);
+  frc::I2C moved(std::move(original));
+  EXPECT_FALSE(moved.Write(0x00, 0x01));
+  EXPECT_EQ(moved.GetPort(), frc::I2C::kOnboard);
+  EXPECT_EQ(moved.GetDeviceAddress(), kAddress);
+  EXPECT_TRUE(original.Write(0x00, 0x01));  // NOLINT(bugprone-use-after-move): fails, no crash
+}
+
+}  // namespace

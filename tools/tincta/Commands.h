@@ -1,0 +1,71 @@
+#pragma once
+
+// The tool's commands, apart from the command line that selects them. Each
+// returns the process's exit status: 0 done, 1 the sensor failed us, 2 bad
+// input (nothing was changed).
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "Device.h"
+#include "ReadingFormat.h"
+#include "Settings.h"
+
+namespace zoven::tool {
+
+/// Exit statuses.
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitSensorFailed = 1,
+  kExitBadInput = 2,
+  kExitInterrupted = 130,
+};
+
+/// Where output goes and what it may contain.
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+  bool colourOut = false;      ///< out is a colour terminal.
+  bool progressOnErr = false;  ///< err is a terminal that can show progress.
+};
+
+/// A run of readings.
+struct Sampling {
+  int count = 0;          ///< 0: until interrupted.
+  int intervalMs = 100;
+  Format format = Format::kText;
+};
+
+struct ReadOptions {
+  Sampling sampling;
+  SensorSettings settings;
+};
+
+struct MatchOptions {
+  std::string targetsPath;
+  std::optional<double> threshold;
+  Sampling sampling;
+  SensorSettings settings;
+};
+
+struct CalibrateOptions {
+  std::string name;
+  std::string outPath;
+  int samples = 50;
+  int intervalMs = 100;
+  SensorSettings settings;
+};
+
+/// Open the sensor and say what was found.
+int RunProbe(const DeviceOptions& device, Console& console);
+/// Print readings.
+int RunRead(const DeviceOptions& device, const ReadOptions& options, Console& console);
+/// Name each reading after the closest target.
+int RunMatch(const DeviceOptions& device, const MatchOptions& options, Console& console);
+/// Average readings into a target and suggest a threshold.
+int RunCalibrate(const DeviceOptions& device, const CalibrateOptions& options, Console& console);
+/// Write settings.
+int RunConfig(const DeviceOptions& device, const SensorSettings& settings, Console& console);
+
+}  // namespace zoven::tool

@@ -1,0 +1,186 @@
+#include "Device.h"
+
+#include <cerrno>
+
+#include <frc/simulation/SimDeviceSim.h>
+#include <standin/Reports.h>
+#include <standin/Simulation.h>
+#include <zoven/emulator/SensorEmulator.h>
+
+#include "DemoScene.h"
+
+namespace zoven::tool {
+
+namespace {
+
+constexpr int kDeviceIdRegister = static_cast<int>(Tincta::Register::kDeviceID);
+constexpr int kStatusRegister = static_cast<int>(Tincta::Register::kMainStatus);
+// Any identity but the expected one, for the wrong-id fault.
+constexpr uint8_t kForeignDeviceId = 0xC3;
+
+void ApplyFault(emulator::SensorEmulator& chip, Fault fault) {
+  switch (fault) {
+    case Fault::kNone:
+      break;
+    case Fault::kAbsent:
+      chip.SetAbsent(true);
+      break;
+    case Fault::kWrongId:
+      chip.SetDeviceId(kForeignDeviceId);
+      break;
+    case Fault::kFailReads:
+      chip.SetFailReads(true);
+      break;
+    case Fault::kFailWrites:
+      chip.SetFailWrites(true);
+      break;
+  }
+}
+
+}  // namespace
+
+std::string BusFailureReason(const standin::BusStatus& status) {
+  switch (status.error) {
+    case 0:
+      return "no device answering at address 0x52";
+    case ENOENT:
+      return "no such file";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    default:
+      return status.message.empty() ? "cannot use it (error " + std::to_string(status.error) + ")"
+                                    : status.message;
+  }
+}
+
+const char* PortName(frc::I2C::Port port) {
+  return port == frc::I2C::kMXP ? "mxp" : "onboard";
+}
+
+Device::Device(const DeviceOptions& options)
+    : m_options(options), m_start(std::chrono::steady_clock::now()) {
+  standin::SetReportsEchoedToStderr(false);
+  standin::ClearDriverStationReports();
+  switch (options.backend) {
+    case Backend::kEmulated:
+      m_emulator = emulator::SensorEmulator::Attach(options.port);
+      ApplyFault(*m_emulator, options.fault);
+      break;
+    case Backend::kBus:
+      standin::SetBusDevicePath(options.port, options.busPath);
+      break;
+    case Backend::kSim:
+      standin::SetSimDevicesEnabled(true);
+      break;
+  }
+
+  // The constructor reads the identity and the status once and keeps
+  // neither; watch the bus to show them.
+  m_observer = standin::AddTransferObserver([this](const standin::Transfer& t) {
+    if (t.port != m_options.port || t.address != Tincta::kAddress) {
+      return;
+    }
+    const bool oneByteRead = t.kind == standin::TransferKind::kRead && t.count == 1;
+    if (m_constructing && oneByteRead && !t.failed && t.data != nullptr) {
+      if (t.registerAddress == kDeviceIdRegister) {
+        m_facts.identityByte = t.data[0];
+      } else if (t.registerAddress == kStatusRegister) {
+        m_facts.statusByte = t.data[0];
+      }
+    }
+    if (m_recording && t.kind == standin::TransferKind::kWrite && t.count == 1 &&
+        t.data != nullptr) {
+      m_writes.push_back(WriteRecord{t.registerAddress, t.data[0], t.failed});
+    }
+  });
+
+  m_constructing = true;
+  m_sensor = std::make_unique<Tincta>(options.port);
+  m_constructing = false;
+
+  m_facts.reports = standin::GetDriverStationReports();
+  if (options.backend == Backend::kBus) {
+    m_facts.bus = standin::GetBusStatus(options.port);
+  }
+  frc::sim::SimDeviceSim sim(Tincta::kSimDeviceName, static_cast<int>(options.port),
+                             Tincta::kAddress);
+  m_facts.simulated = static_cast<bool>(sim);
+  if (m_facts.simulated) {
+    const char* names[] = {Tincta::kSimRedName, Tincta::kSimGreenName, Tincta::kSimBlueName,
+                           Tincta::kSimIRName, Tincta::kSimProximityName};
+    for (int i = 0; i < 5; ++i) {
+      m_simValues[i] = sim.GetDouble(names[i]);
+    }
+  }
+  m_facts.identified =
+      m_facts.simulated || (m_facts.reports.empty() && m_facts.identityByte &&
+                            *m_facts.identityByte == Tincta::kExpectedDeviceID);
+}
+
+Device::~Device() {
+  m_sensor.reset();
+  standin::RemoveTransferObserver(m_observer);
+  if (m_emulator) {
+    standin::DetachDevice(m_options.port, Tincta::kAddress);
+  }
+}
+
+std::string Device::Describe() const {
+  const std::string port = std::string(" on port ") + PortName(m_options.port);
+  switch (m_options.backend) {
+    case Backend::kBus:
+      return "sensor on " + m_options.busPath + port;
+    case Backend::kSim:
+      return "simulated sensor" + port;
+    case Backend::kEmulated:
+      break;
+  }
+  return "emulated sensor" + port;
+}
+
+void Device::Step() {
+  if (m_options.backend == Backend::kBus) {
+    return;
+  }
+  const double seconds =
+      m_options.sceneTime
+          ? *m_options.sceneTime
+          : std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+  const SceneSample scene = DemoSceneAt(seconds);
+  if (m_emulator) {
+    m_emulator->SetRawCounts(scene.red, scene.green, scene.blue, scene.ir);
+    m_emulator->SetProximity(scene.proximity);
+  } else if (m_facts.simulated) {
+    const uint32_t values[] = {scene.red, scene.green, scene.blue, scene.ir, scene.proximity};
+    for (int i = 0; i < 5; ++i) {
+      m_simValues[i].Set(static_cast<double>(values[i]));
+    }
+  }
+}
+
+Reading Device::Read() {
+  Step();
+  Reading reading;
+  reading.raw = m_sensor->GetRawColor();
+  reading.color = m_sensor->GetColor();
+  const CIEColor cie = m_sensor->GetCIEColor();
+  reading.cieX = cie.GetX();
+  reading.cieY = cie.GetY();
+  reading.cieZ = cie.GetZ();
+  reading.ir = m_sensor->GetIR();
+  reading.proximity = m_sensor->GetProximity();
+  return reading;
+}
+
+void Device::RecordWrites() {
+  m_writes.clear();
+  m_recording = true;
+}
+
+std::vector<WriteRecord> Device::TakeWrites() {
+  m_recording = false;
+  return std::move(m_writes);
+}
+
+}  // namespace zoven::tool

@@ -1,0 +1,107 @@
+#pragma once
+
+// The sensor the tool talks to, wherever it is: the emulated chip driven by
+// the demo scene (the default), real hardware through Linux i2c-dev, or the
+// platform's simulation with the scene setting the simulated values.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <frc/I2C.h>
+#include <hal/SimDevice.h>
+#include <standin/Bus.h>
+#include <zoven/Tincta.h>
+
+#include "ReadingFormat.h"
+
+namespace zoven::emulator {
+class SensorEmulator;
+}
+
+namespace zoven::tool {
+
+/// Where the sensor is.
+enum class Backend { kEmulated, kBus, kSim };
+
+/// Bus faults the emulated sensor can show, for testing the tool's reports.
+enum class Fault { kNone, kAbsent, kWrongId, kFailReads, kFailWrites };
+
+/// How to reach the sensor.
+struct DeviceOptions {
+  Backend backend = Backend::kEmulated;
+  frc::I2C::Port port = frc::I2C::kOnboard;
+  std::string busPath;                ///< For kBus.
+  std::optional<double> sceneTime;    ///< Hold the scene at this time instead of letting it run.
+  Fault fault = Fault::kNone;         ///< For kEmulated.
+};
+
+/// One register write the sensor object made.
+struct WriteRecord {
+  int registerAddress = 0;
+  uint8_t value = 0;
+  bool failed = false;
+};
+
+/// What construction revealed about the sensor.
+struct ConstructionFacts {
+  bool simulated = false;               ///< The platform granted a simulated device.
+  bool identified = false;              ///< Simulated, or the identity was accepted.
+  std::optional<uint8_t> identityByte;  ///< The identity register, when it was read.
+  std::optional<uint8_t> statusByte;    ///< The status register, when it was read.
+  std::vector<std::string> reports;     ///< Driver-station messages.
+  std::optional<standin::BusStatus> bus;  ///< For kBus: how the device file opened.
+};
+
+/// Why an i2c-dev device file did not give a sensor, in a few words:
+/// "no such file", "permission denied", "no device answering", or the
+/// platform's own sentence for anything else.
+std::string BusFailureReason(const standin::BusStatus& status);
+
+/// The port's name as the command line spells it.
+const char* PortName(frc::I2C::Port port);
+
+/// An open sensor. Construct one per command; not copyable.
+class Device {
+ public:
+  explicit Device(const DeviceOptions& options);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  /// The sensor object.
+  Tincta& Sensor() { return *m_sensor; }
+  /// What construction showed.
+  const ConstructionFacts& Facts() const { return m_facts; }
+  /// The options it was opened with.
+  const DeviceOptions& Options() const { return m_options; }
+  /// A short description: "emulated sensor on port onboard", ...
+  std::string Describe() const;
+
+  /// Move the scene on, then take every reading.
+  Reading Read();
+
+  /// Start recording the sensor's register writes.
+  void RecordWrites();
+  /// The writes recorded since RecordWrites, and stop recording.
+  std::vector<WriteRecord> TakeWrites();
+
+ private:
+  void Step();
+
+  DeviceOptions m_options;
+  std::chrono::steady_clock::time_point m_start;
+  std::shared_ptr<emulator::SensorEmulator> m_emulator;
+  int m_observer = -1;
+  bool m_constructing = false;
+  bool m_recording = false;
+  std::vector<WriteRecord> m_writes;
+  ConstructionFacts m_facts;
+  std::unique_ptr<Tincta> m_sensor;
+  hal::SimDouble m_simValues[5];
+};
+
+}  // namespace zoven::tool

@@ -1,0 +1,231 @@
+// tincta: meet the colour sensor from the command line. With no hardware it
+// talks to an emulated sensor looking at a turning wheel of colours.
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "Commands.h"
+#include "DemoScene.h"
+#include "Settings.h"
+#include "Terminal.h"
+
+namespace {
+
+using namespace zoven::tool;
+
+// A double in [0, 1]; CLI11's own range check lets a NaN through.
+const CLI::Validator kUnitInterval(
+    [](std::string& input) -> std::string {
+      try {
+        std::size_t used = 0;
+        const double value = std::stod(input, &used);
+        if (used == input.size() && std::isfinite(value) && value >= 0.0 && value <= 1.0) {
+          return {};
+        }
+      } catch (const std::exception&) {
+      }
+      return "must be a number in [0, 1], got " + input;
+    },
+    "in [0, 1]");
+
+template <typename E, std::size_t N>
+CLI::Option* AddNamed(CLI::App& app, const std::string& flag, const std::array<Named<E>, N>& table,
+                      std::optional<E>& target, const std::string& help) {
+  auto names = NamesOf(table);
+  std::string joined;
+  for (const auto& name : names) {
+    joined += (joined.empty() ? "" : "|") + name;
+  }
+  return app
+      .add_option_function<std::string>(
+          flag, [&target, &table](const std::string& name) { target = ValueNamed(table, name); },
+          help)
+      ->check(CLI::IsMember(names))
+      ->type_name(joined);
+}
+
+void AddSettings(CLI::App& app, SensorSettings& settings) {
+  const char* group = "Sensor settings (written after the sensor starts)";
+  AddNamed(app, "--gain", kGainNames, settings.gain, "Colour gain")->group(group);
+  AddNamed(app, "--color-resolution", kColorResolutionNames, settings.colorResolution,
+           "Colour resolution (with --color-rate)")
+      ->group(group);
+  AddNamed(app, "--color-rate", kColorRateNames, settings.colorRate,
+           "Colour measurement rate (with --color-resolution)")
+      ->group(group);
+  AddNamed(app, "--proximity-resolution", kProximityResolutionNames, settings.proximityResolution,
+           "Proximity resolution (with --proximity-rate)")
+      ->group(group);
+  AddNamed(app, "--proximity-rate", kProximityRateNames, settings.proximityRate,
+           "Proximity measurement rate (with --proximity-resolution)")
+      ->group(group);
+  AddNamed(app, "--led-frequency", kLedFrequencyNames, settings.ledFrequency,
+           "LED pulse frequency (with --led-current and --pulses)")
+      ->group(group);
+  AddNamed(app, "--led-current", kLedCurrentNames, settings.ledCurrent,
+           "LED pulse current (with --led-frequency and --pulses)")
+      ->group(group);
+  app.add_option_function<int>(
+         "--pulses", [&settings](int pulses) { settings.pulses = pulses; },
+         "LED pulses per proximity measurement, 0 to 255 (with --led-frequency and --led-current)")
+      ->check(CLI::Range(0, 255))
+      ->group(group);
+}
+
+void AddSampling(CLI::App& app, Sampling& sampling) {
+  app.add_option("--count", sampling.count, "Readings to take; 0 reads until Ctrl-C")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--interval", sampling.intervalMs, "Milliseconds between readings")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--format", sampling.format, "Output format")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, Format>{
+              {"text", Format::kText}, {"json", Format::kJson}, {"csv", Format::kCsv}},
+          CLI::ignore_case))
+      ->type_name("text|json|csv")
+      ->default_str("text");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Meet the colour sensor: check its wiring, watch what it sees, pick target colours.\n"
+      "Without --bus or --sim it talks to an emulated sensor looking at a turning wheel of\n"
+      "red, green, blue and yellow segments and a gap."};
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  DeviceOptions device;
+  std::string bus;
+  bool sim = false;
+  std::string port = "onboard";
+  double sceneTime = 0.0;
+  std::string fault = "none";
+
+  auto* busOption = app.add_option("--bus", bus,
+                                   "Real hardware through this Linux i2c-dev device file, "
+                                   "for example /dev/i2c-1");
+  auto* simOption =
+      app.add_flag("--sim", sim, "Simulation: the scene sets the simulated device's values");
+  busOption->excludes(simOption);
+  app.add_option("--port", port, "The I2C port the sensor is wired to")
+      ->check(CLI::IsMember({"onboard", "mxp"}))
+      ->type_name("onboard|mxp")
+      ->capture_default_str();
+  auto* sceneOption =
+      app.add_option("--scene-time", sceneTime,
+                     "Hold the demo scene at this many seconds instead of letting the wheel "
+                     "turn (segments are 1 s each: red centred at 0, green 1, blue 2, "
+                     "yellow 3, gap 4)")
+          ->group("Emulated and simulated sensor");
+  // For tests of the tool's own reports; not a user feature.
+  app.add_option("--fault", fault, "Emulated bus fault")
+      ->check(CLI::IsMember({"none", "absent", "wrong-id", "fail-reads", "fail-writes"}))
+      ->group("");
+
+  CLI::App* probe = app.add_subcommand(
+      "probe", "Start the sensor and say what was found; exit 0 when it was identified");
+
+  ReadOptions read;
+  CLI::App* readCommand = app.add_subcommand("read", "Print readings");
+  AddSampling(*readCommand, read.sampling);
+  AddSettings(*readCommand, read.settings);
+
+  MatchOptions match;
+  double threshold = 0.0;
+  CLI::App* matchCommand =
+      app.add_subcommand("match", "Name each reading after the closest target colour");
+  matchCommand->add_option("--targets", match.targetsPath, "Target file (JSON)")->required();
+  auto* thresholdOption =
+      matchCommand
+          ->add_option("--threshold", threshold,
+                       "Confidence a match must exceed (default: the file's threshold)")
+          ->check(kUnitInterval);
+  AddSampling(*matchCommand, match.sampling);
+  AddSettings(*matchCommand, match.settings);
+
+  CalibrateOptions calibrate;
+  CLI::App* calibrateCommand = app.add_subcommand(
+      "calibrate",
+      "Average readings of what the sensor sees now into target NAME of FILE and suggest a "
+      "threshold");
+  calibrateCommand->add_option("--name", calibrate.name, "Target name")->required();
+  calibrateCommand->add_option("--out", calibrate.outPath, "Target file to create or update")
+      ->required();
+  calibrateCommand->add_option("--samples", calibrate.samples, "Readings to average")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  calibrateCommand->add_option("--interval", calibrate.intervalMs, "Milliseconds between readings")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  AddSettings(*calibrateCommand, calibrate.settings);
+
+  SensorSettings config;
+  CLI::App* configCommand = app.add_subcommand(
+      "config",
+      "Write sensor settings. They last until the sensor loses power or a program starts it "
+      "again (which writes the defaults); read, match and calibrate take the same options");
+  AddSettings(*configCommand, config);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "tincta: " << e.what() << "\nRun 'tincta --help' for more information.\n";
+    return kExitBadInput;
+  }
+
+  if (!bus.empty()) {
+    device.backend = Backend::kBus;
+    device.busPath = bus;
+  } else if (sim) {
+    device.backend = Backend::kSim;
+  }
+  device.port = port == "mxp" ? frc::I2C::kMXP : frc::I2C::kOnboard;
+  if (*sceneOption) {
+    if (!std::isfinite(sceneTime)) {
+      std::cerr << "tincta: --scene-time must be a finite number of seconds\n";
+      return kExitBadInput;
+    }
+    device.sceneTime = sceneTime;
+  }
+  if (fault == "absent") {
+    device.fault = Fault::kAbsent;
+  } else if (fault == "wrong-id") {
+    device.fault = Fault::kWrongId;
+  } else if (fault == "fail-reads") {
+    device.fault = Fault::kFailReads;
+  } else if (fault == "fail-writes") {
+    device.fault = Fault::kFailWrites;
+  }
+  if (*thresholdOption) {
+    match.threshold = threshold;
+  }
+
+  Console console{std::cout, std::cerr, IsColourTerminal(stdout), IsColourTerminal(stderr)};
+  if (*probe) {
+    return RunProbe(device, console);
+  }
+  if (*readCommand) {
+    return RunRead(device, read, console);
+  }
+  if (*matchCommand) {
+    return RunMatch(device, match, console);
+  }
+  if (*calibrateCommand) {
+    return RunCalibrate(device, calibrate, console);
+  }
+  return RunConfig(device, config, console);
+}
