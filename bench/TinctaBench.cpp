@@ -266,33 +266,33 @@ void SetTargetCounter(benchmark::State& state) {
 }
 
 void RegisterMatching() {
-  auto* library = benchmark::RegisterBenchmark(
-      (std::string("MatchColor") + kLibrary).c_str(), [](benchmark::State& state) {
-        zoven::ColorMatch matcher;
-        for (const frc::Color& target : RandomTargets(static_cast<int>(state.range(0)))) {
-          matcher.AddColorMatch(target);
-        }
-        matcher.SetConfidenceThreshold(0.0);
-        const Inputs& inputs = TheInputs();
-        std::size_t i = 0;
-        for (auto _ : state) {
-          benchmark::DoNotOptimize(matcher.MatchColor(inputs.colors[i++ % kInputCount]));
-        }
-        SetTargetCounter(state);
-      });
-  auto* baseline = benchmark::RegisterBenchmark(
-      (std::string("MatchColor") + kBaseline).c_str(), [](benchmark::State& state) {
-        const std::vector<frc::Color> targets = RandomTargets(static_cast<int>(state.range(0)));
-        const Inputs& inputs = TheInputs();
-        std::size_t i = 0;
-        for (auto _ : state) {
-          benchmark::DoNotOptimize(BaselineMatch(targets, inputs.colors[i++ % kInputCount], 0.0));
-        }
-        SetTargetCounter(state);
-      });
+  // Each size's pair runs back to back, so a busy machine slows both alike.
   for (const int count : kTargetCounts) {
-    library->Arg(count);
-    baseline->Arg(count);
+    benchmark::RegisterBenchmark(
+        (std::string("MatchColor") + kLibrary).c_str(), [](benchmark::State& state) {
+          zoven::ColorMatch matcher;
+          for (const frc::Color& target : RandomTargets(static_cast<int>(state.range(0)))) {
+            matcher.AddColorMatch(target);
+          }
+          matcher.SetConfidenceThreshold(0.0);
+          const Inputs& inputs = TheInputs();
+          std::size_t i = 0;
+          for (auto _ : state) {
+            benchmark::DoNotOptimize(matcher.MatchColor(inputs.colors[i++ % kInputCount]));
+          }
+          SetTargetCounter(state);
+        })->Arg(count);
+    benchmark::RegisterBenchmark(
+        (std::string("MatchColor") + kBaseline).c_str(), [](benchmark::State& state) {
+          const std::vector<frc::Color> targets = RandomTargets(static_cast<int>(state.range(0)));
+          const Inputs& inputs = TheInputs();
+          std::size_t i = 0;
+          for (auto _ : state) {
+            benchmark::DoNotOptimize(
+                BaselineMatch(targets, inputs.colors[i++ % kInputCount], 0.0));
+          }
+          SetTargetCounter(state);
+        })->Arg(count);
   }
 }
 
@@ -353,9 +353,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double seconds =
           run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const auto found = m_cpuSeconds.find(name);
-      // With repetitions, keep the fastest: noise only ever adds time.
-      if (found == m_cpuSeconds.end() || seconds < found->second) {
+      if (found == m_cpuSeconds.end()) {
+        m_order.push_back(name);
         m_cpuSeconds[name] = seconds;
+      } else if (seconds < found->second) {
+        // With repetitions, keep the fastest: noise only ever adds time.
+        found->second = seconds;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -364,7 +367,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     std::printf("\n%-28s %12s %12s %8s %6s\n", "library vs baseline", "library ns", "baseline ns",
                 "ratio", "goal");
-    for (const auto& [name, librarySeconds] : m_cpuSeconds) {
+    for (const std::string& name : m_order) {
+      const double librarySeconds = m_cpuSeconds.at(name);
       const std::size_t at = name.find(kLibrary);
       if (at == std::string::npos) {
         continue;
@@ -377,9 +381,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       const std::string subject = name.substr(0, at) + name.substr(at + std::string(kLibrary).size());
       const double ratio = librarySeconds / baseline->second;
-      const bool isMatch = name.rfind("MatchColor", 0) == 0;
+      // Matching's goal is per target; see the slope below.
       const bool isReading = name.rfind("Get", 0) == 0;
-      const double goal = isMatch ? 1.2 : (isReading ? 1.5 : 0.0);
+      const double goal = isReading ? 1.5 : 0.0;
       char goalText[16] = "-";
       if (goal > 0.0) {
         std::snprintf(goalText, sizeof goalText, "%.1fx", goal);
@@ -426,6 +430,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, double> m_cpuSeconds;
+  std::vector<std::string> m_order;
 };
 
 }  // namespace

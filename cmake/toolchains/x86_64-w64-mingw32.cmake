@@ -10,10 +10,11 @@ set(CMAKE_CXX_COMPILER ${TINCTA_CROSS_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TINCTA_CROSS_TRIPLE}-windres)
 
 # The GCC runtime (libgcc, libstdc++, winpthread) linked in statically, so
-# the DLLs and programs run on a machine that has none of MinGW's DLLs.
+# the DLLs and programs run on a machine that has none of MinGW's DLLs. A DLL
+# that exports all its symbols must not re-export the runtime's as well.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--exclude-libs,ALL")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--exclude-libs,ALL")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TINCTA_CROSS_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

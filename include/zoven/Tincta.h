@@ -244,7 +244,7 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   uint32_t To20Bit(const uint8_t* raw) {
     return (static_cast<uint32_t>(raw[0]) | (static_cast<uint32_t>(raw[1]) << 8) |
             (static_cast<uint32_t>(raw[2]) << 16)) &
-           0xFFFFFu;
+           0x3FFFFu;
   }
 
   uint16_t Read11BitRegister(Register reg);

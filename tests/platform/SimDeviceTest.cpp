@@ -26,6 +26,7 @@ class SimDeviceTest : public ::testing::Test {
   void TearDown() override {
     frc::sim::SimDeviceSim::ResetData();
     standin::SetSimDevicesEnabled(false);
+    standin::SetRefusedSimValueName("");
   }
 };
 
@@ -190,6 +191,15 @@ TEST_F(SimDeviceTest, EnumeratesDevicesByPrefixAndResetFreesThemAll) {
   });
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(red.Get(), 0.0);
+}
+
+TEST_F(SimDeviceTest, ValueNameSetToBeRefusedIsRefusedOnEveryDevice) {
+  standin::SetRefusedSimValueName("IR");
+  hal::SimDevice device(kName, 0, 0x52);
+  EXPECT_TRUE(device.CreateDouble("Red", false, 0.0));
+  EXPECT_FALSE(device.CreateDouble("IR", false, 0.0));
+  standin::SetRefusedSimValueName("");
+  EXPECT_TRUE(device.CreateDouble("IR", false, 0.0));
 }
 
 TEST_F(SimDeviceTest, NullArgumentsAreRefused) {

@@ -352,7 +352,7 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
         << (suggestion.closest ? suggestion.closest->second : calibrate.name)
         << "\" may be confused\n";
   }
-  out << "wrote " << shownPath << " (" << file.targets.size() << " targets, threshold "
+  out << "wrote " << shownPath << " (" << file.targets.size() << (file.targets.size() == 1 ? " target" : " targets") << ", threshold "
       << Fixed(file.threshold, 4) << ")\n";
   return kExitOk;
 }

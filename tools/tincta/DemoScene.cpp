@@ -11,18 +11,19 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Counts each surface gives at its brightest, red, green, blue, infrared.
-// The gap is the ambient light of an empty room.
+// Counts each surface gives at its brightest, red, green, blue, infrared,
+// chosen so that the sensor's own XYZ matrix shows them as the colours they
+// are named after. The gap is the dim, greyish light of an empty room.
 struct Surface {
   double red, green, blue, ir;
   bool present;  // Something in front of the sensor, lit by its LED.
 };
 constexpr std::array<Surface, kDemoSegments.size()> kSurfaces = {{
-    {9000, 2500, 1500, 1800, true},  // red
-    {2500, 8000, 3000, 1500, true},  // green
-    {1800, 3500, 9000, 1400, true},  // blue
-    {8500, 7500, 1800, 2000, true},  // yellow
-    {500, 600, 450, 250, false},     // gap
+    {9000, 3400, 2300, 1800, true},  // red
+    {300, 8000, 3500, 1500, true},   // green
+    {5300, 3700, 7500, 1400, true},  // blue
+    {2100, 6800, 900, 2000, true},   // yellow
+    {60, 95, 75, 40, false},         // gap
 }};
 
 // The wheel swings towards and away from the sensor on its own period, so

@@ -36,10 +36,12 @@ class I2C {
 
   /// Read count bytes from consecutive registers starting at registerAddress
   /// into data. Returns true when the transfer failed (a count outside
-  /// 1..standin::kMaxTransferBytes or a null buffer fails without a transfer).
+  /// 1..standin::kMaxTransferBytes, a null buffer or a register outside
+  /// 0..255 fails without a transfer and leaves data untouched).
   bool Read(int registerAddress, int count, uint8_t* data);
 
-  /// Write one byte to registerAddress. Returns true when the transfer failed.
+  /// Write one byte to registerAddress. Returns true when the transfer failed
+  /// (a register outside 0..255 fails without a transfer).
   bool Write(int registerAddress, uint8_t data);
 
   /// The port this channel was opened on.

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# libFuzzer targets (clang-14, ASan + UBSan): each runs from its committed
+# seed corpus for TINCTA_FUZZ_SECONDS (20 by default, 2 with --quick). Any
+# crash, sanitizer report, broken invariant, hang or leak fails the stage; the
+# input that caused it is kept in build/fuzz/runs/<target>/artifacts/.
+set -euo pipefail
+source "$(dirname "$0")/../lib/common.sh"
+ensure_packages "${HOST_PACKAGES[@]}" clang-14 libclang-rt-14-dev
+cd "$TINCTA_ROOT"
+
+if [ "${TINCTA_QUICK:-0}" = 1 ]; then
+  seconds=${TINCTA_FUZZ_SECONDS:-2}
+else
+  seconds=${TINCTA_FUZZ_SECONDS:-20}
+fi
+
+targets=()
+for dir in fuzz/corpus/*/; do
+  targets+=("$(basename "$dir")")
+done
+
+cmake --preset fuzz
+cmake --build --preset fuzz --target "${targets[@]}"
+
+out=build/fuzz/runs
+rm -rf "$out"
+failed=()
+for target in "${targets[@]}"; do
+  # New inputs go to a fresh work folder; the committed seeds stay as they are.
+  work="$out/$target/corpus"
+  artifacts="$out/$target/artifacts/"
+  mkdir -p "$work" "$artifacts"
+  options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
+           -artifact_prefix="$artifacts")
+  dict="fuzz/${target#fuzz_}.dict"
+  [ -f "$dict" ] && options+=(-dict="$dict")
+  log "fuzz $target for $seconds s"
+  if build/fuzz/fuzz/"$target" "${options[@]}" "$work" "fuzz/corpus/$target" \
+       >"$out/$target/log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$target/log")
+    corpus=$(grep -o 'DONE .*corp: [0-9]*' "$out/$target/log" | grep -o '[0-9]*$' || true)
+    echo "$target: ${runs:-?} executions, corpus ${corpus:-?} inputs, no findings"
+  else
+    failed+=("$target")
+    tail -n 40 "$out/$target/log"
+    echo "$target: FAILED; input kept in $artifacts"
+  fi
+done
+
+[ ${#failed[@]} -eq 0 ] || die "fuzz targets failed: ${failed[*]}"

@@ -1,0 +1,150 @@
+// Readings and matches run inside a robot's control loop, so they must not
+// touch the heap.
+
+#include <memory>
+#include <optional>
+
+#include <frc/simulation/SimDeviceSim.h>
+#include <frc/util/Color.h>
+#include <gtest/gtest.h>
+#include <standin/Bus.h>
+#include <standin/Simulation.h>
+
+#include "AllocationCounter.h"
+#include "InstantDevice.h"
+#include "zoven/CIEColor.h"
+#include "zoven/ColorMatch.h"
+#include "zoven/Tincta.h"
+
+namespace {
+
+using zoven::Tincta;
+
+constexpr frc::I2C::Port kPort = frc::I2C::kOnboard;
+
+// Heap allocations made while running f.
+template <typename F>
+long AllocationsDuring(F&& f) {
+  const long before = zoven::testing::AllocationCount();
+  f();
+  return zoven::testing::AllocationCount() - before;
+}
+
+struct Reading {
+  const char* name;
+  void (*read)(Tincta&);
+};
+
+// Results go to a volatile sink so that no call is dropped as unused.
+volatile double g_sink = 0.0;
+
+const Reading kReadings[] = {
+    {"GetRawColor", [](Tincta& s) { g_sink = s.GetRawColor().red; }},
+    {"GetColor", [](Tincta& s) { g_sink = s.GetColor().red; }},
+    {"GetCIEColor", [](Tincta& s) { g_sink = s.GetCIEColor().GetX(); }},
+    {"GetIR", [](Tincta& s) { g_sink = s.GetIR(); }},
+    {"GetProximity", [](Tincta& s) { g_sink = s.GetProximity(); }},
+    {"GetSnapshot", [](Tincta& s) { g_sink = s.GetSnapshot().has_value() ? 1.0 : 0.0; }},
+    {"HasReset", [](Tincta& s) { g_sink = s.HasReset() ? 1.0 : 0.0; }},
+};
+
+enum class Mode { kHardware, kFailingHardware, kSimulation };
+
+class ReadingAllocationTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    m_device = std::make_shared<zoven::bench::InstantDevice>();
+    standin::AttachDevice(kPort, Tincta::kAddress, m_device);
+    standin::SetSimDevicesEnabled(GetParam() == Mode::kSimulation);
+    m_sensor = std::make_unique<Tincta>(kPort);
+    if (GetParam() == Mode::kSimulation) {
+      const frc::sim::SimDeviceSim sim(Tincta::kSimDeviceName, static_cast<int>(kPort),
+                                       Tincta::kAddress);
+      ASSERT_TRUE(sim);
+      const char* names[] = {Tincta::kSimRedName, Tincta::kSimGreenName, Tincta::kSimBlueName,
+                             Tincta::kSimIRName, Tincta::kSimProximityName};
+      double value = 100.0;
+      for (const char* name : names) {
+        sim.GetDouble(name).Set(value += 50.0);
+      }
+    }
+    m_device->SetFailing(GetParam() == Mode::kFailingHardware);
+  }
+
+  void TearDown() override {
+    m_sensor.reset();
+    standin::SetSimDevicesEnabled(false);
+    standin::DetachDevice(kPort, Tincta::kAddress);
+  }
+
+  std::shared_ptr<zoven::bench::InstantDevice> m_device;
+  std::unique_ptr<Tincta> m_sensor;
+};
+
+TEST_P(ReadingAllocationTest, ReadingsAllocateNothing) {
+  for (const Reading& reading : kReadings) {
+    SCOPED_TRACE(reading.name);
+    reading.read(*m_sensor);  // any lazy set-up on the path happens here, once
+    EXPECT_EQ(AllocationsDuring([&] {
+                for (int i = 0; i < 100; ++i) {
+                  reading.read(*m_sensor);
+                }
+              }),
+              0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadingAllocationTest,
+                         ::testing::Values(Mode::kHardware, Mode::kFailingHardware,
+                                           Mode::kSimulation),
+                         [](const ::testing::TestParamInfo<Mode>& param) {
+                           switch (param.param) {
+                             case Mode::kHardware:
+                               return "Hardware";
+                             case Mode::kFailingHardware:
+                               return "FailingHardware";
+                             case Mode::kSimulation:
+                               return "Simulation";
+                           }
+                           return "Unknown";
+                         });
+
+TEST(MatchAllocationTest, MatchesAllocateNothing) {
+  zoven::ColorMatch empty;
+  zoven::ColorMatch matcher;
+  for (int i = 0; i < 64; ++i) {
+    matcher.AddColorMatch(frc::Color(i / 64.0, 1.0 - i / 64.0, 0.25));
+  }
+  matcher.SetConfidenceThreshold(0.5);
+  const frc::Color inputs[] = {frc::Color(0.6, 0.3, 0.1), frc::Color(0.0, 1.0, 0.25),
+                               frc::Color(-1, -1, -1)};  // the last has a zero sum
+  for (zoven::ColorMatch* m : {&empty, &matcher}) {
+    for (const frc::Color& input : inputs) {
+      const long allocations = AllocationsDuring([&] {
+        double confidence = 0.0;
+        g_sink = m->MatchClosestColor(input, confidence).red;
+        g_sink = m->MatchColor(input, confidence).has_value() ? 1.0 : 0.0;
+        g_sink = m->MatchColor(input).has_value() ? 1.0 : 0.0;
+        m->SetConfidenceThreshold(0.5);
+      });
+      EXPECT_EQ(allocations, 0) << "input red " << input.red << " on "
+                                << (m == &empty ? "an empty matcher" : "64 targets");
+    }
+  }
+  EXPECT_EQ(AllocationsDuring([] { g_sink = zoven::CIEColor(50, 50, 50).ToRGB().red; }), 0);
+}
+
+TEST(MatchAllocationTest, AddingTargetsAllocatesOnlyToGrow) {
+  zoven::ColorMatch matcher;
+  constexpr int kTargets = 1024;
+  const long allocations = AllocationsDuring([&] {
+    for (int i = 0; i < kTargets; ++i) {
+      matcher.AddColorMatch(frc::Color(0.5, 0.25, 0.25));
+    }
+  });
+  // A list that grows geometrically reallocates a few dozen times at most.
+  EXPECT_GT(allocations, 0);
+  EXPECT_LE(allocations, 40);
+}
+
+}  // namespace
