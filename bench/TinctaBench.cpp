@@ -216,10 +216,27 @@ std::vector<frc::Color> RandomTargets(int count) {
   return targets;
 }
 
+// What is compared, in the order the ratios are printed. A benchmark is named
+// after its subject with "/library" or "/baseline" after the first part:
+// "GetColor/library", "MatchColor/baseline/16".
+std::vector<std::string>& Subjects() {
+  static std::vector<std::string> subjects;
+  return subjects;
+}
+
+std::string SideName(const std::string& subject, const char* side) {
+  const std::size_t slash = subject.find('/');
+  if (slash == std::string::npos) {
+    return subject + side;
+  }
+  return subject.substr(0, slash) + side + subject.substr(slash);
+}
+
 // ---- Registration --------------------------------------------------------------
 
 template <typename Reading>
 void RegisterReading(const std::string& name, Reading library, Reading baseline) {
+  Subjects().push_back(name);
   benchmark::RegisterBenchmark((name + kLibrary).c_str(), [library](benchmark::State& state) {
     Bench& bench = TheBench();
     for (auto _ : state) {
@@ -268,6 +285,7 @@ void SetTargetCounter(benchmark::State& state) {
 void RegisterMatching() {
   // Each size's pair runs back to back, so a busy machine slows both alike.
   for (const int count : kTargetCounts) {
+    Subjects().push_back("MatchColor/" + std::to_string(count));
     benchmark::RegisterBenchmark(
         (std::string("MatchColor") + kLibrary).c_str(), [](benchmark::State& state) {
           zoven::ColorMatch matcher;
@@ -297,6 +315,8 @@ void RegisterMatching() {
 }
 
 void RegisterColourValues() {
+  Subjects().push_back("ToRGB");
+  Subjects().push_back("ColorConstructor");
   benchmark::RegisterBenchmark((std::string("ToRGB") + kLibrary).c_str(),
                                [](benchmark::State& state) {
                                  const Inputs& inputs = TheInputs();
@@ -352,37 +372,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.benchmark_name();
       const double seconds =
           run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto found = m_cpuSeconds.find(name);
-      if (found == m_cpuSeconds.end()) {
-        m_order.push_back(name);
-        m_cpuSeconds[name] = seconds;
-      } else if (seconds < found->second) {
-        // With repetitions, keep the fastest: noise only ever adds time.
-        found->second = seconds;
-      }
+      m_samples[name].push_back(seconds);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintRatios() const {
+  void PrintRatios() {
+    // With repetitions, the median: other work on the machine can make single
+    // repetitions slower, or faster when it pauses, than the run as a whole.
+    for (auto& [name, samples] : m_samples) {
+      std::sort(samples.begin(), samples.end());
+      const std::size_t middle = samples.size() / 2;
+      m_cpuSeconds[name] = samples.size() % 2 == 1
+                               ? samples[middle]
+                               : (samples[middle - 1] + samples[middle]) / 2.0;
+    }
     std::printf("\n%-28s %12s %12s %8s %6s\n", "library vs baseline", "library ns", "baseline ns",
                 "ratio", "goal");
-    for (const std::string& name : m_order) {
-      const double librarySeconds = m_cpuSeconds.at(name);
-      const std::size_t at = name.find(kLibrary);
-      if (at == std::string::npos) {
-        continue;
+    for (const std::string& subject : Subjects()) {
+      const auto library = m_cpuSeconds.find(SideName(subject, kLibrary));
+      const auto baseline = m_cpuSeconds.find(SideName(subject, kBaseline));
+      if (library == m_cpuSeconds.end() || baseline == m_cpuSeconds.end()) {
+        continue;  // filtered out
       }
-      std::string baselineName = name;
-      baselineName.replace(at, std::string(kLibrary).size(), kBaseline);
-      const auto baseline = m_cpuSeconds.find(baselineName);
-      if (baseline == m_cpuSeconds.end()) {
-        continue;
-      }
-      const std::string subject = name.substr(0, at) + name.substr(at + std::string(kLibrary).size());
+      const double librarySeconds = library->second;
       const double ratio = librarySeconds / baseline->second;
       // Matching's goal is per target; see the slope below.
-      const bool isReading = name.rfind("Get", 0) == 0;
+      const bool isReading = subject.rfind("Get", 0) == 0;
       const double goal = isReading ? 1.5 : 0.0;
       char goalText[16] = "-";
       if (goal > 0.0) {
@@ -429,8 +445,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return found->second;
   }
 
+  std::map<std::string, std::vector<double>> m_samples;
   std::map<std::string, double> m_cpuSeconds;
-  std::vector<std::string> m_order;
 };
 
 }  // namespace

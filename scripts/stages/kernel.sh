@@ -82,6 +82,8 @@ if [ ! -f "$KDIR/ready" ]; then
   extract_vmlinux "$KDIR/vmlinuz" "$KDIR/vmlinux" || log "no vmlinux inside the image; booting the compressed one"
   rm -rf "$work"
   touch "$KDIR/ready"
+  # Kernels that Debian has since replaced are of no further use.
+  find "$CACHE" -mindepth 1 -maxdepth 1 ! -name "$package" -exec rm -rf {} +
 fi
 
 # --- The program, statically linked: the initramfs has no loader or libraries.

@@ -188,7 +188,7 @@ TargetFileResult ParseTargetFile(std::string_view bytes) {
     if (result.error.empty()) {
       result.file = std::move(file);
     }
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // Syntax, and numbers beyond a double's range.
     result.error = "not valid JSON: " + Printable(WithoutExceptionTag(e.what()));
   } catch (const std::exception& e) {
     result.error = "cannot be read as a target file: " + Printable(WithoutExceptionTag(e.what()));
