@@ -124,6 +124,10 @@ printf 'boot to power-off: %d.%03d s\n' $((elapsed / 1000)) $((elapsed % 1000))
 if [ "$status" -ne 0 ]; then
   tail -n 40 "$console"
   [ "$status" -eq 124 ] && die "the virtual machine did not power off within 120 s"
+  # qemu that refuses to start at all (no memory, a sandbox) says so first.
+  if head -n1 "$console" | grep -q '^qemu-system-x86_64: '; then
+    skip "qemu cannot run here: $(head -n1 "$console")"
+  fi
   die "qemu failed (exit $status); console in $console"
 fi
 

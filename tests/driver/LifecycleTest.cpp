@@ -30,6 +30,10 @@ struct SimValueSeen {
   }
 };
 
+void PrintTo(const SimValueSeen& v, std::ostream* os) {
+  *os << v.name << (v.readonly ? " readonly" : "") << " type " << v.type << " value " << v.value;
+}
+
 TEST_F(LifecycleTest, SimulationCreatesFiveValuesInOrderAndTouchesNoBus) {
   standin::SetSimDevicesEnabled(true);
   Tincta sensor(kPort);
@@ -46,7 +50,7 @@ TEST_F(LifecycleTest, SimulationCreatesFiveValuesInOrderAndTouchesNoBus) {
       {Tincta::kSimBlueName, false, HAL_DOUBLE, 0.0},  {Tincta::kSimIRName, false, HAL_DOUBLE, 0.0},
       {Tincta::kSimProximityName, false, HAL_DOUBLE, 0.0},
   };
-  EXPECT_TRUE(seen == expected);
+  EXPECT_EQ(seen, expected);
 
   EXPECT_FALSE(sensor.HasReset());
   EXPECT_THAT(m_chip->Transfers(), IsEmpty());

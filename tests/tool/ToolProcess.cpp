@@ -1,5 +1,6 @@
 #include "ToolProcess.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -62,7 +63,7 @@ ToolRun RunTool(const std::vector<std::string>& args, std::optional<int> interru
     kill(pid, SIGINT);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   ToolRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
