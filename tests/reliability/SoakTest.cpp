@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -89,6 +90,8 @@ class Soak {
  private:
   uint32_t Pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(m_random); }
 
+  uint32_t Any() { return static_cast<uint32_t>(m_random()); }  // mt19937 draws 32 bits
+
   void InjectFault() {
     switch (Pick(10)) {
       case 0: m_chip->FailNextTransfers(static_cast<int>(Pick(3)) + 1); break;
@@ -100,10 +103,17 @@ class Soak {
       case 4: m_chip->SetAbsent(Pick(4) == 0); break;
       case 5: m_chip->SetDeviceId(static_cast<uint8_t>(Pick(256))); break;
       case 6: m_chip->PowerOnReset(); break;
-      case 7:
-        m_chip->SetRawCounts(m_random(), m_random(), m_random(), m_random());
-        m_chip->SetProximity(m_random());
+      case 7: {
+        // Any 32-bit counts; the chip keeps 18 and 11 bits of them. Named so
+        // that the draws happen in one order on every compiler.
+        const uint32_t red = Any();
+        const uint32_t green = Any();
+        const uint32_t blue = Any();
+        const uint32_t ir = Any();
+        m_chip->SetRawCounts(red, green, blue, ir);
+        m_chip->SetProximity(Any());
         break;
+      }
       default: m_chip->ClearFaults(); break;
     }
   }
@@ -174,6 +184,7 @@ TEST(Soak, MillionReadingsAndMatchesUnderRandomFaultsKeepTheHeapFlat) {
     const Heap now = Measure(soak.Chip());
     SCOPED_TRACE("after " + std::to_string(i) + " iterations");
     // A few blocks of slack for containers that settle late (a deque's map).
+    std::printf("blocks %ld -> %ld bytes %ld -> %ld\n", start.blocks, now.blocks, start.bytes, now.bytes);
     EXPECT_LE(now.blocks, start.blocks + 4);
     EXPECT_LE(now.bytes, start.bytes + 16 * 1024);
   }

@@ -63,7 +63,7 @@ TEST(TargetFileTest, AddOrReplaceKeepsPositions) {
 
 // Error lines quote the file; nothing in them may reach the terminal raw.
 TEST(TargetFileTest, ErrorsShowOnlyPrintableText) {
-  const TargetFileResult result = ParseTargetFile("{\"\x1b[31m\": 1}");
+  const TargetFileResult result = ParseTargetFile(R"({"\u001b[31m": 1})");
   ASSERT_FALSE(result.file);
   for (const char c : result.error) {
     EXPECT_TRUE(c >= 0x20 && c < 0x7F) << result.error;

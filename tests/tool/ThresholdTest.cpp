@@ -22,6 +22,8 @@ struct SuggestionCase {
   double threshold;
   bool crowded;
 };
+void PrintTo(const SuggestionCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SuggestThresholdTest : public ::testing::TestWithParam<SuggestionCase> {};
 

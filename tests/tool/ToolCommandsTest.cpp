@@ -2,6 +2,7 @@
 // injected bus faults), on the simulated sensor, and on a missing i2c-dev
 // device file; the exit statuses and what reaches stdout and stderr.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,8 @@ struct ProbeCase {
   int exitCode;
   std::vector<std::string> said;  // Phrases the paragraph must hold.
 };
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -68,8 +71,10 @@ TEST_P(ProbeTest, SaysWhatWasFoundAndExitsAccordingly) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
   // One paragraph, said once: the driver-station echo is silenced.
   EXPECT_EQ(run.err, "");
+  std::string paragraph = run.out;  // Wrapped for the terminal; compare unwrapped.
+  std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
   for (const std::string& phrase : c.said) {
-    EXPECT_THAT(run.out, HasSubstr(phrase));
+    EXPECT_THAT(paragraph, HasSubstr(phrase));
   }
 }
 
@@ -191,6 +196,8 @@ struct InterruptCase {
   std::size_t headerLines;
   std::size_t fields;  // Per row; 0 for JSON.
 };
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.format; }
+
 
 class InterruptTest : public ::testing::TestWithParam<InterruptCase> {};
 
@@ -205,7 +212,7 @@ TEST_P(InterruptTest, CtrlCEndsTheRunWithCompleteOutput) {
   ASSERT_GT(lines.size(), c.headerLines + 1);
   for (std::size_t i = c.headerLines; i < lines.size(); ++i) {
     if (c.fields == 0) {
-      EXPECT_NO_THROW((void)nlohmann::json::parse(lines[i])) << lines[i];
+      EXPECT_TRUE(nlohmann::json::accept(lines[i])) << lines[i];
     } else {
       EXPECT_EQ(SplitCsv(lines[i]).size(), c.fields) << lines[i];
     }
@@ -226,6 +233,8 @@ struct MatchCase {
   const char* target;              // Expected best target, or null.
   bool pass;
 };
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.segment; }
+
 
 class MatchTest : public ::testing::TestWithParam<MatchCase> {};
 
@@ -346,6 +355,8 @@ struct ConfigCase {
   std::vector<std::string> args;
   std::vector<std::string> writes;  // "register 0xRR <- 0xVV" lines expected.
 };
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -390,6 +401,8 @@ struct BadFileCase {
   const char* contents;  // Null: no file at all.
   const char* said;
 };
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BadTargetFileTest : public ::testing::TestWithParam<BadFileCase> {
  protected:
@@ -507,6 +520,8 @@ struct BadArgumentsCase {
   const char* name;
   std::vector<std::string> args;
 };
+void PrintTo(const BadArgumentsCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BadArgumentsTest : public ::testing::TestWithParam<BadArgumentsCase> {};
 
