@@ -35,6 +35,17 @@ uint32_t SimulatedCount(double value) {
   return static_cast<uint32_t>(value);
 }
 
+#if defined(_WIN32) || defined(__CYGWIN__)
+// A DLL exports an exported class's inline static constants only if it emits
+// them, and GCC emits an inline variable only where it is odr-used. Take each
+// one's address here so that users of the DLL can bind references to them.
+[[gnu::used]] const void* const kExportedConstants[] = {
+    &Tincta::kAddress,      &Tincta::kExpectedDeviceID, &Tincta::kSimDeviceName,
+    &Tincta::kSimRedName,   &Tincta::kSimGreenName,     &Tincta::kSimBlueName,
+    &Tincta::kSimIRName,    &Tincta::kSimProximityName,
+};
+#endif
+
 }  // namespace
 
 const double Tincta::Cmatrix[9] = {

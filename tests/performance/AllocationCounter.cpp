@@ -3,8 +3,7 @@
 // it then sees pairing new with free.
 //
 // Replacing them in the program reaches the shared library on ELF platforms;
-// a Windows DLL keeps its own allocator, so there the count only covers what
-// is inlined into the program.
+// a Windows DLL keeps its own allocator, which the tests detect.
 
 #include "AllocationCounter.h"
 

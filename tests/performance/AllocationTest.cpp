@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include <frc/simulation/SimDeviceSim.h>
 #include <frc/util/Color.h>
@@ -30,6 +32,22 @@ long AllocationsDuring(F&& f) {
   return zoven::testing::AllocationCount() - before;
 }
 
+// Whether the counting operator new also serves the library. On ELF
+// platforms it does; a Windows DLL with its own runtime keeps its own, and a
+// count of zero there would prove nothing.
+bool CountsReachLibrary() {
+  static const bool reaches = AllocationsDuring([] {
+                                zoven::ColorMatch matcher;
+                                matcher.AddColorMatch(frc::Color(0.5, 0.25, 0.25));
+                              }) > 0;
+  return reaches;
+}
+
+#define SKIP_UNLESS_COUNTS_REACH_LIBRARY()                                     \
+  if (!CountsReachLibrary()) {                                                 \
+    GTEST_SKIP() << "the library allocates through its own operator new here"; \
+  }
+
 struct Reading {
   const char* name;
   void (*read)(Tincta&);
@@ -50,9 +68,24 @@ const Reading kReadings[] = {
 
 enum class Mode { kHardware, kFailingHardware, kSimulation };
 
+const char* ModeName(Mode mode) {
+  switch (mode) {
+    case Mode::kHardware:
+      return "Hardware";
+    case Mode::kFailingHardware:
+      return "FailingHardware";
+    case Mode::kSimulation:
+      return "Simulation";
+  }
+  return "Unknown";
+}
+
+void PrintTo(Mode mode, std::ostream* os) { *os << ModeName(mode); }
+
 class ReadingAllocationTest : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_COUNTS_REACH_LIBRARY();
     m_device = std::make_shared<zoven::bench::InstantDevice>();
     standin::AttachDevice(kPort, Tincta::kAddress, m_device);
     standin::SetSimDevicesEnabled(GetParam() == Mode::kSimulation);
@@ -98,18 +131,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReadingAllocationTest,
                          ::testing::Values(Mode::kHardware, Mode::kFailingHardware,
                                            Mode::kSimulation),
                          [](const ::testing::TestParamInfo<Mode>& param) {
-                           switch (param.param) {
-                             case Mode::kHardware:
-                               return "Hardware";
-                             case Mode::kFailingHardware:
-                               return "FailingHardware";
-                             case Mode::kSimulation:
-                               return "Simulation";
-                           }
-                           return "Unknown";
+                           return std::string(ModeName(param.param));
                          });
 
 TEST(MatchAllocationTest, MatchesAllocateNothing) {
+  SKIP_UNLESS_COUNTS_REACH_LIBRARY();
   zoven::ColorMatch empty;
   zoven::ColorMatch matcher;
   for (int i = 0; i < 64; ++i) {
@@ -135,6 +161,7 @@ TEST(MatchAllocationTest, MatchesAllocateNothing) {
 }
 
 TEST(MatchAllocationTest, AddingTargetsAllocatesOnlyToGrow) {
+  SKIP_UNLESS_COUNTS_REACH_LIBRARY();
   zoven::ColorMatch matcher;
   constexpr int kTargets = 1024;
   const long allocations = AllocationsDuring([&] {
@@ -143,7 +170,6 @@ TEST(MatchAllocationTest, AddingTargetsAllocatesOnlyToGrow) {
     }
   });
   // A list that grows geometrically reallocates a few dozen times at most.
-  EXPECT_GT(allocations, 0);
   EXPECT_LE(allocations, 40);
 }
 

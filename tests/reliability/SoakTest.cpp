@@ -182,11 +182,9 @@ TEST(Soak, MillionReadingsAndMatchesUnderRandomFaultsKeepTheHeapFlat) {
       ASSERT_NO_FATAL_FAILURE(soak.Step(i));
     }
     const Heap now = Measure(soak.Chip());
-    SCOPED_TRACE("after " + std::to_string(i) + " iterations");
-    // A few blocks of slack for containers that settle late (a deque's map).
     std::printf("blocks %ld -> %ld bytes %ld -> %ld\n", start.blocks, now.blocks, start.bytes, now.bytes);
-    EXPECT_LE(now.blocks, start.blocks + 4);
-    EXPECT_LE(now.bytes, start.bytes + 16 * 1024);
+    EXPECT_EQ(now.blocks, start.blocks) << "after " << i << " iterations";
+    EXPECT_EQ(now.bytes, start.bytes) << "after " << i << " iterations";
   }
 }
 

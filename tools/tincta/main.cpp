@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -44,7 +45,7 @@ CLI::Option* AddNamed(CLI::App& app, const std::string& flag, const std::array<N
       .add_option_function<std::string>(
           flag, [&target, &table](const std::string& name) { target = ValueNamed(table, name); },
           help)
-      ->check(CLI::IsMember(names))
+      ->check(CLI::IsMember(names).description(""))
       ->type_name(joined);
 }
 
@@ -83,11 +84,15 @@ void AddSampling(CLI::App& app, Sampling& sampling) {
   app.add_option("--interval", sampling.intervalMs, "Milliseconds between readings")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
-  app.add_option("--format", sampling.format, "Output format")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, Format>{
-              {"text", Format::kText}, {"json", Format::kJson}, {"csv", Format::kCsv}},
-          CLI::ignore_case))
+  app.add_option_function<std::string>(
+         "--format",
+         [&sampling](const std::string& name) {
+           sampling.format = name == "json" ? Format::kJson
+                             : name == "csv" ? Format::kCsv
+                                             : Format::kText;
+         },
+         "Output format")
+      ->check(CLI::IsMember({"text", "json", "csv"}).description(""))
       ->type_name("text|json|csv")
       ->default_str("text");
 }
@@ -116,7 +121,7 @@ int main(int argc, char** argv) {
       app.add_flag("--sim", sim, "Simulation: the scene sets the simulated device's values");
   busOption->excludes(simOption);
   app.add_option("--port", port, "The I2C port the sensor is wired to")
-      ->check(CLI::IsMember({"onboard", "mxp"}))
+      ->check(CLI::IsMember({"onboard", "mxp"}).description(""))
       ->type_name("onboard|mxp")
       ->capture_default_str();
   auto* sceneOption =
@@ -160,7 +165,7 @@ int main(int argc, char** argv) {
   calibrateCommand->add_option("--out", calibrate.outPath, "Target file to create or update")
       ->required();
   calibrateCommand->add_option("--samples", calibrate.samples, "Readings to average")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
       ->capture_default_str();
   calibrateCommand->add_option("--interval", calibrate.intervalMs, "Milliseconds between readings")
       ->check(CLI::NonNegativeNumber)
