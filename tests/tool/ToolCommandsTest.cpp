@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -339,6 +340,23 @@ TEST_F(CalibrateTest, AddsThenReplacesATargetAndKeepsTheThresholdInStep) {
   ExpectColour(file.targets[1], SeenColour("green"));
   EXPECT_EQ(file.threshold, SuggestThreshold(file.targets, 0.0).threshold);
   EXPECT_THAT(run.out, HasSubstr("closest targets: \"paint\" and \"tape\""));
+  // Written through a temporary file that was renamed into place.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::ElementsAre("targets.json"));
+}
+
+TEST_F(CalibrateTest, CtrlCWritesNothing) {
+  std::ofstream(m_file) << R"({"threshold": 0.9, "targets": []})";
+  const std::optional<std::string> before = FileBytes(m_file);
+  const ToolRun run = RunTool({"calibrate", "--name", "x", "--out", m_file, "--samples", "1000",
+                               "--interval", "20"},
+                              400);
+  EXPECT_EQ(run.exitCode, 130);
+  EXPECT_THAT(run.err, HasSubstr("not changed"));
+  EXPECT_EQ(FileBytes(m_file), before);
 }
 
 TEST_F(CalibrateTest, RefusesToLearnFromAnUnidentifiedSensor) {

@@ -387,6 +387,11 @@ int RunConfig(const DeviceOptions& options, const SensorSettings& settings, Cons
                 << Hex(write.value) << (write.failed ? "  FAILED" : "") << '\n';
     failed = failed || write.failed;
   }
+  if (device.Facts().simulated) {
+    // The settings still go to the bus in simulation; nothing simulates them.
+    console.out << "(simulation: the settings went to the bus and do not change the readings)\n";
+    return kExitOk;
+  }
   if (failed) {
     console.err << "tincta: some writes failed; the sensor may hold other settings\n";
     return kExitSensorFailed;

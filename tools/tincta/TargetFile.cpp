@@ -239,7 +239,15 @@ FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& exist
 }
 
 FileError WriteFileAtomically(const std::string& path, std::string_view contents) {
-  const std::filesystem::path target(path);
+  std::filesystem::path target(path);
+  std::error_code linkError;
+  if (std::filesystem::is_symlink(target, linkError)) {
+    // Replace the file the link points at, not the link.
+    const std::filesystem::path resolved = std::filesystem::canonical(target, linkError);
+    if (!linkError) {
+      target = resolved;
+    }
+  }
   const std::filesystem::path directory =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string base = target.filename().string();
@@ -271,7 +279,7 @@ FileError WriteFileAtomically(const std::string& path, std::string_view contents
   }
   // Keep the permissions of the file being replaced.
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) {
+  if (::stat(target.c_str(), &existing) == 0) {
     (void)::fchmod(fd, existing.st_mode & 07777);
   }
   std::string failure;
