@@ -11,6 +11,16 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+// Each DLL keeps its own operator new, so blocks would cross unseen between
+// the program's count and the library's, and a size header in front of the
+// program's blocks would make the DLLs free them wrongly. Nothing is
+// replaced here.
+long zoven::testing::LiveHeapBlocks() { return 0; }
+long zoven::testing::LiveHeapBytes() { return 0; }
+bool zoven::testing::LiveHeapCounted() { return false; }
+#else
+
 namespace {
 
 // Keeps the block behind it aligned as malloc's own blocks are.
@@ -51,6 +61,7 @@ void* AllocateOrThrow(std::size_t size) {
 
 long zoven::testing::LiveHeapBlocks() { return g_blocks.load(); }
 long zoven::testing::LiveHeapBytes() { return g_bytes.load(); }
+bool zoven::testing::LiveHeapCounted() { return true; }
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
@@ -62,3 +73,5 @@ void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+#endif

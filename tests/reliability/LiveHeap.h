@@ -8,5 +8,8 @@ namespace zoven::testing {
 long LiveHeapBlocks();
 /// Bytes asked for in those blocks.
 long LiveHeapBytes();
+/// False where the counts cannot see the library's heap (a Windows DLL keeps
+/// its own operator new); the counts are then zero.
+bool LiveHeapCounted();
 
 }  // namespace zoven::testing

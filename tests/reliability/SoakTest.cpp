@@ -186,6 +186,9 @@ TEST(Soak, MillionReadingsAndMatchesUnderRandomFaultsKeepTheHeapFlat) {
     EXPECT_EQ(now.blocks, start.blocks) << "after " << i << " iterations";
     EXPECT_LE(now.bytes, start.bytes + 4096) << "after " << i << " iterations";
   }
+  if (!LiveHeapCounted()) {
+    GTEST_SKIP() << "readings checked; the heap is not counted where DLLs keep their own allocator";
+  }
 }
 
 }  // namespace
