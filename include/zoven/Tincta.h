@@ -212,9 +212,10 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// Set the colour resolution and measurement rate.
   void ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate);
 
-  /// True when the sensor has reset since the status was last read; a robot
-  /// program then re-applies its configuration. False when the status read
-  /// failed, and always in simulation.
+  /// True when the sensor has reset since the status was last read. The chip
+  /// then restarts with its measurements off, which only construction turns
+  /// back on: build a new Tincta, then re-apply your settings. False when the
+  /// status read failed, and always in simulation.
   bool HasReset();
 
  private:
