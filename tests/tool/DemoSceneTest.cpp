@@ -33,7 +33,8 @@ TEST(DemoSceneTest, TheGapIsDimAndFar) {
 
 TEST(DemoSceneTest, CountsStayWithinTheChipsRangesAtAnyTime) {
   const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity(), -1e300, 1e300};
+                        std::numeric_limits<double>::infinity(), -1e300, 1e300,
+                        std::numeric_limits<double>::max()};  // The ripple's phase overflows.
   for (const double t : odd) {
     const SceneSample s = DemoSceneAt(t);
     EXPECT_FALSE(s.segment.empty()) << t;

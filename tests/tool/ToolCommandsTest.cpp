@@ -98,11 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--fault", "fail-reads"},
                   1,
                   {"\"Could not find ZOVEN color sensor\""}},
-        // The constructor cannot see its writes fail; identity and status still read.
+        // The constructor cannot see its writes fail, but the probe watches the bus.
         ProbeCase{"failing_writes",
                   {"--fault", "fail-writes"},
                   0,
-                  {"identity 0xC2 accepted", "Status byte 0x20"}},
+                  {"identity 0xC2 accepted", "6 of the 6 default configuration writes failed",
+                   "Status byte 0x20"}},
         ProbeCase{"simulated", {"--sim"}, 0, {"simulated device \"ZOVEN Tincta\"", "index 0"}},
         ProbeCase{"missing_device_file",
                   {"--bus", "/nonexistent/i2c-9"},

@@ -128,7 +128,15 @@ int RunProbe(const DeviceOptions& options, Console& console) {
            "The status byte is not read in simulation, and no reset is ever seen there.";
   } else if (facts.identified) {
     text = "Found the " + device.Describe() + ": identity " + Hex(*facts.identityByte) +
-           " accepted and the default configuration written. ";
+           " accepted";
+    if (facts.failedConfigurationWrites == 0) {
+      text += " and the default configuration written. ";
+    } else {
+      // Without its configuration the chip may not measure at all.
+      text += ", but " + std::to_string(facts.failedConfigurationWrites) + " of the " +
+              std::to_string(facts.configurationWrites) +
+              " default configuration writes failed, so readings may stay at zero. ";
+    }
     if (facts.statusByte) {
       const bool reset = (*facts.statusByte & kResetFlagMask) != 0;
       text += "Status byte " + Hex(*facts.statusByte) + ": " +
@@ -389,7 +397,8 @@ int RunConfig(const DeviceOptions& options, const SensorSettings& settings, Cons
   }
   if (device.Facts().simulated) {
     // The settings still go to the bus in simulation; nothing simulates them.
-    console.out << "(simulation: the settings went to the bus and do not change the readings)\n";
+    console.out << "(simulation: the settings still go to the bus, where no device answers, "
+                   "and do not change the simulated readings)\n";
     return kExitOk;
   }
   if (failed) {

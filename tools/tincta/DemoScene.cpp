@@ -42,6 +42,9 @@ constexpr uint32_t kMaxCount = (1u << 18) - 1;
 constexpr uint32_t kMaxProximity = (1u << 11) - 1;
 
 uint32_t ToCount(double value, uint32_t limit) {
+  if (!std::isfinite(value)) {
+    return 0;  // The ripple's phase overflows for absurdly large scene times.
+  }
   const double clamped = std::clamp(std::round(value), 0.0, static_cast<double>(limit));
   return static_cast<uint32_t>(clamped);
 }

@@ -45,6 +45,8 @@ std::string BusFailureReason(const standin::BusStatus& status) {
       return "no device answering at address 0x52";
     case ENOENT:
       return "no such file";
+    case EISDIR:
+      return "a directory, not an I2C adapter";
     case EACCES:
     case EPERM:
       return "permission denied";
@@ -88,6 +90,10 @@ Device::Device(const DeviceOptions& options)
       } else if (t.registerAddress == kStatusRegister) {
         m_facts.statusByte = t.data[0];
       }
+    }
+    if (m_constructing && t.kind == standin::TransferKind::kWrite) {
+      ++m_facts.configurationWrites;
+      m_facts.failedConfigurationWrites += t.failed ? 1 : 0;
     }
     if (m_recording && t.kind == standin::TransferKind::kWrite && t.count == 1 &&
         t.data != nullptr) {

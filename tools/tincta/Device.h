@@ -52,6 +52,8 @@ struct ConstructionFacts {
   bool identified = false;              ///< Simulated, or the identity was accepted.
   std::optional<uint8_t> identityByte;  ///< The identity register, when it was read.
   std::optional<uint8_t> statusByte;    ///< The status register, when it was read.
+  int configurationWrites = 0;          ///< Register writes made while starting.
+  int failedConfigurationWrites = 0;    ///< How many of those failed.
   std::vector<std::string> reports;     ///< Driver-station messages.
   std::optional<standin::BusStatus> bus;  ///< For kBus: how the device file opened.
 };

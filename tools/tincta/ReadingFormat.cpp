@@ -16,7 +16,7 @@ using nlohmann::ordered_json;
 
 constexpr double kDisplayFullScale = 100.0;
 constexpr uint32_t kProximityFullScale = 2047;
-constexpr int kBarCells = 20;
+constexpr int kBarCells = 16;
 
 int To8Bit(double component) {
   return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0));
@@ -136,8 +136,13 @@ std::string FormatMatch(const Reading& r, const MatchResult& m, Format format, b
   if (terminal) {
     line += Swatch(DisplayColour(r.cieX, r.cieY, r.cieZ)) + " ";
   }
-  line += name + " confidence " + Fixed(m.confidence, 4) + (m.pass ? "  pass" : "  fail") +
-          "  color " + Colour3(r.color) + "  proximity " + std::to_string(r.proximity);
+  line += name + " confidence " + Fixed(m.confidence, 4) + (m.pass ? "  pass" : "  fail");
+  // On a terminal the swatch stands for the colour's numbers, so that the
+  // line with its proximity bar fits 80 columns.
+  if (!terminal) {
+    line += "  color " + Colour3(r.color);
+  }
+  line += "  proximity " + std::to_string(r.proximity);
   if (terminal) {
     line += " " + ProximityBar(r.proximity);
   }

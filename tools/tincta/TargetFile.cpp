@@ -1,5 +1,6 @@
 #include "TargetFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -142,7 +143,15 @@ std::string WithoutExceptionTag(const std::string& what) {
   return what;
 }
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+// The system's text, lower-cased to read on after "file: " like our own.
+std::string ErrnoText(int error) {
+  std::string text = std::generic_category().message(error);
+  if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+      std::islower(static_cast<unsigned char>(text[1]))) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
 
 }  // namespace
 

@@ -18,6 +18,10 @@ namespace {
 
 using namespace zoven::tool;
 
+// A whole number from 0 up; CLI11's NonNegativeNumber names DBL_MAX in full.
+const CLI::Validator kNonNegative =
+    CLI::Range(0, std::numeric_limits<int>::max()).description("");
+
 // A double in [0, 1]; CLI11's own range check lets a NaN through.
 const CLI::Validator kUnitInterval(
     [](std::string& input) -> std::string {
@@ -79,10 +83,10 @@ void AddSettings(CLI::App& app, SensorSettings& settings) {
 
 void AddSampling(CLI::App& app, Sampling& sampling) {
   app.add_option("--count", sampling.count, "Readings to take; 0 reads until Ctrl-C")
-      ->check(CLI::NonNegativeNumber)
+      ->check(kNonNegative)
       ->capture_default_str();
   app.add_option("--interval", sampling.intervalMs, "Milliseconds between readings")
-      ->check(CLI::NonNegativeNumber)
+      ->check(kNonNegative)
       ->capture_default_str();
   app.add_option_function<std::string>(
          "--format",
@@ -168,7 +172,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, std::numeric_limits<int>::max()))
       ->capture_default_str();
   calibrateCommand->add_option("--interval", calibrate.intervalMs, "Milliseconds between readings")
-      ->check(CLI::NonNegativeNumber)
+      ->check(kNonNegative)
       ->capture_default_str();
   AddSettings(*calibrateCommand, calibrate.settings);
 
