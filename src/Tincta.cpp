@@ -10,8 +10,9 @@ namespace zoven {
 
 namespace {
 
-// Byte offsets in a read that starts at the proximity register: proximity
-// first, then the colour block (infrared, green, blue, red, 3 bytes each).
+// The colour block runs infrared, green, blue, red, 3 bytes each, at these
+// offsets. A snapshot's read starts at the proximity register, so its 2
+// proximity bytes come before the block.
 constexpr int kColorBlockBytes = 12;
 constexpr int kSnapshotBytes = 2 + kColorBlockBytes;
 constexpr int kInfraredOffset = 0;

@@ -29,7 +29,7 @@ constexpr uint8_t kStatusClearedByRead =
     kStatusResetFlag | kStatusLightDataReady | kStatusProximityDataReady;
 
 // Configuration registers 0x00 to 0x05 after power-on: everything off, the
-// LED at 60 kHz / 100 mA with 8 pulses, proximity 8 bits every 100 ms, colour
+// LED at 90 kHz / 100 mA with 8 pulses, proximity 8 bits every 100 ms, colour
 // 18 bits every 100 ms, gain 3.
 constexpr std::array<uint8_t, kLastConfigRegister + 1> kPowerOnConfig = {0x00, 0x36, 0x08,
                                                                          0x05, 0x22, 0x01};

@@ -55,6 +55,12 @@ TEST(CIEColorTest, ToRGBKnownAnswers) {
       // below it: a slightly different exponent or scale moves them across.
       {"just above step 353", 0, 0.427, 0, 0.0, 353.5 * kStep, 0.0},
       {"just below step 475", 0, 0.676, 0, 0.0, 474.5 * kStep, 0.0},
+      // Green lands on the linear segment a rounding error above step 63
+      // only when each row adds its x and y products first, then z; adding
+      // y and z first (or x and z) gives step 62. No pow is involved, so the
+      // answer is exact on every platform.
+      {"rows add x and y, then z", 0x1.27bc9f9ec2333p-8, 0x1.00e78b6a5bb36p-4,
+       0x1.1baa63b4e64f0p-3, 0.0, 63.5 * kStep, 70.5 * kStep},
   };
   for (const ToRGBCase& c : cases) {
     SCOPED_TRACE(c.name);

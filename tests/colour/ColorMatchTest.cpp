@@ -215,6 +215,19 @@ TEST(ColorMatchTest, DistanceIsRoundedInAFixedOrder) {
   EXPECT_EQ(confidence, 0x1.4dd7596539da8p-1);
 }
 
+TEST(ColorMatchTest, ColourIsSummedRedPlusBlueThenGreen) {
+  // Components off the 1/4096 grid whose sum is exactly 1 when red and blue
+  // are added first, but 1 + 2^-52 when red and green are: that moves the
+  // normalised red down a whole step and the confidence with it. The expected
+  // value was computed independently in IEEE doubles.
+  zoven::ColorMatch matcher;
+  matcher.AddColorMatch(kRed);
+  double confidence = 0.0;
+  matcher.MatchClosestColor(Unquantised(0.5, 0x1.c7a04a7162d6bp-2, 0x1.c2fdac74e94b3p-5),
+                            confidence);
+  EXPECT_EQ(confidence, 0x1.0cee55b649406p-1);
+}
+
 TEST_F(RedGreenMatchTest, NaNThresholdMatchesNothing) {
   m_matcher.SetConfidenceThreshold(kNaN);
   for (const frc::Color& input : {kRed, kGreen, frc::Color(0.6, 0.3, 0.1)}) {

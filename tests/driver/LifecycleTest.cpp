@@ -1,7 +1,10 @@
 // Construction traffic in each mode, HasReset, destruction and ports.
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -17,6 +20,20 @@ using ::testing::IsEmpty;
 
 constexpr const char* kNotFound = "Could not find ZOVEN color sensor";
 constexpr const char* kUnknown = "Unknown device found with same I2C address as ZOVEN color sensor";
+
+// The object is the sole owner of its channel and simulated device: a copy or
+// a move would leave two owners, or a device freed while still in use.
+static_assert(!std::is_copy_constructible_v<Tincta> && !std::is_copy_assignable_v<Tincta>);
+static_assert(!std::is_move_constructible_v<Tincta> && !std::is_move_assignable_v<Tincta>);
+
+// Codes are int-sized, so that any int a program casts to one converts with
+// defined behaviour and its low byte reaches the register.
+template <typename... Enums>
+constexpr bool AllIntSized = (std::is_same_v<std::underlying_type_t<Enums>, int> && ...);
+static_assert(AllIntSized<Tincta::Register, Tincta::GainFactor, Tincta::LEDPulseFrequency,
+                          Tincta::LEDCurrent, Tincta::ProximityResolution,
+                          Tincta::ProximityMeasurementRate, Tincta::ColorResolution,
+                          Tincta::ColorMeasurementRate>);
 
 using LifecycleTest = EmulatedSensorTest;
 
@@ -38,7 +55,9 @@ TEST_F(LifecycleTest, SimulationCreatesFiveValuesInOrderAndTouchesNoBus) {
   standin::SetSimDevicesEnabled(true);
   Tincta sensor(kPort);
 
-  const frc::sim::SimDeviceSim device = SimulatedSensor(kPort);
+  // Simulators find the device and its values by these texts, so they are
+  // spelled out here rather than taken from the class.
+  const frc::sim::SimDeviceSim device("ZOVEN Tincta", static_cast<int>(kPort), 0x52);
   ASSERT_TRUE(device);
   std::vector<SimValueSeen> seen;
   device.EnumerateValues(
@@ -46,9 +65,9 @@ TEST_F(LifecycleTest, SimulationCreatesFiveValuesInOrderAndTouchesNoBus) {
         seen.push_back({name, readonly, value.type, value.data.v_double});
       });
   const std::vector<SimValueSeen> expected = {
-      {Tincta::kSimRedName, false, HAL_DOUBLE, 0.0},   {Tincta::kSimGreenName, false, HAL_DOUBLE, 0.0},
-      {Tincta::kSimBlueName, false, HAL_DOUBLE, 0.0},  {Tincta::kSimIRName, false, HAL_DOUBLE, 0.0},
-      {Tincta::kSimProximityName, false, HAL_DOUBLE, 0.0},
+      {"Red", false, HAL_DOUBLE, 0.0},  {"Green", false, HAL_DOUBLE, 0.0},
+      {"Blue", false, HAL_DOUBLE, 0.0}, {"IR", false, HAL_DOUBLE, 0.0},
+      {"Proximity", false, HAL_DOUBLE, 0.0},
   };
   EXPECT_EQ(seen, expected);
 
@@ -137,6 +156,16 @@ TEST_F(LifecycleTest, HasResetReadsBitFiveOfTheStatus) {
     EXPECT_EQ(sensor->HasReset(), c.reset);
     EXPECT_THAT(m_chip->Transfers(), ElementsAre(ReadOf(Register::kMainStatus, {c.status})));
   }
+}
+
+TEST(MainStatusTest, HoldsTheStatusByteWithTheResetFlagAtBitFive) {
+  // Programs may copy a status byte into the record; the bit-fields must lie
+  // where the chip puts its bits.
+  Tincta::MainStatus status{};
+  status.resetFlag = 1;
+  uint8_t byte = 0;
+  std::memcpy(&byte, &status, sizeof byte);
+  EXPECT_EQ(byte, 0x20);
 }
 
 TEST_F(LifecycleTest, HasResetSeesAResetMidRunOnce) {

@@ -171,5 +171,18 @@ TEST_F(ReadingsTest, CIEColorMapsRawCountsThroughTheMatrix) {
   }
 }
 
+TEST_F(ReadingsTest, CIEColorIsExactToTheLastBit) {
+  // Counts for which every row's sum depends on its order: (red + green
+  // products) + blue product gives these values, computed independently in
+  // IEEE doubles; any other order, or another digit in the matrix, changes
+  // the last bits.
+  auto sensor = MakeSensor();
+  m_chip->SetRawCounts(203776, 23232, 48129, 0);
+  const CIEColor xyz = sensor->GetCIEColor();
+  EXPECT_EQ(xyz.GetX(), 0x1.84c1d1d374cb7p+13);
+  EXPECT_EQ(xyz.GetY(), -0x1.c70df751a086ap+10);
+  EXPECT_EQ(xyz.GetZ(), -0x1.0d0c71b763948p+10);
+}
+
 }  // namespace
 }  // namespace zoven::testing

@@ -22,6 +22,19 @@ using Register = Tincta::Register;
 
 constexpr int Reg(Register reg) { return static_cast<int>(reg); }
 
+// The chip's register map, spelled out: the model takes its addresses from the
+// driver's enumeration, so a wrong address there would otherwise be mirrored
+// here and go unnoticed by every test that talks to the model.
+static_assert(Reg(Register::kMainControl) == 0x00 && Reg(Register::kProximitySensorLED) == 0x01 &&
+              Reg(Register::kProximitySensorPulses) == 0x02 &&
+              Reg(Register::kProximitySensorRate) == 0x03 &&
+              Reg(Register::kColorSensorRate) == 0x04 && Reg(Register::kColorSensorGain) == 0x05);
+static_assert(Reg(Register::kDeviceID) == 0x06 && Reg(Register::kMainStatus) == 0x07 &&
+              Reg(Register::kProximityData) == 0x08 && Reg(Register::kDataInfrared) == 0x0A &&
+              Reg(Register::kDataGreen) == 0x0D && Reg(Register::kDataBlue) == 0x10 &&
+              Reg(Register::kDataRed) == 0x13);
+static_assert(Tincta::kAddress == 0x52 && Tincta::kExpectedDeviceID == 0xC2);
+
 class SensorEmulatorTest : public ::testing::Test {
  protected:
   // n bytes read from reg on, or an empty vector when the read failed.
