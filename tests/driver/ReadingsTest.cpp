@@ -137,7 +137,8 @@ TEST_F(ReadingsTest, ColourIsQuantisedShareOfTheSum) {
       {"red only", 500, 0, 0, 0, {1.0, kHalfStep, kHalfStep}},
       {"infrared takes no part", 100, 100, 100, 262143,
        {0.3333740234375, 0.3333740234375, 0.3333740234375}},
-      {"darkness", 0, 0, 0, 5000, frc::Color(0, 0, 0)},
+      // Darkness is frc::Color(0, 0, 0): 1/8192 in each component, not a 0/0.
+      {"darkness", 0, 0, 0, 5000, {kHalfStep, kHalfStep, kHalfStep}},
   };
   auto sensor = MakeSensor();
   for (const auto& c : cases) {
@@ -146,7 +147,6 @@ TEST_F(ReadingsTest, ColourIsQuantisedShareOfTheSum) {
     const frc::Color color = sensor->GetColor();
     EXPECT_EQ(color, c.expected);
   }
-  EXPECT_EQ(frc::Color(0, 0, 0), (frc::Color{kHalfStep, kHalfStep, kHalfStep}));
 }
 
 TEST_F(ReadingsTest, CIEColorMapsRawCountsThroughTheMatrix) {
