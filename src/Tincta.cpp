@@ -15,6 +15,8 @@ namespace {
 // proximity bytes come before the block.
 constexpr int kColorBlockBytes = 12;
 constexpr int kSnapshotBytes = 2 + kColorBlockBytes;
+// A status snapshot starts one register earlier, at the status byte.
+constexpr int kStatusSnapshotBytes = 1 + kSnapshotBytes;
 constexpr int kInfraredOffset = 0;
 constexpr int kGreenOffset = 3;
 constexpr int kBlueOffset = 6;
@@ -22,6 +24,12 @@ constexpr int kRedOffset = 9;
 
 constexpr uint8_t kDefaultMainControl = 0x07;
 constexpr uint8_t kDefaultProximityPulses = 32;
+
+// Two codes ORed into one register byte, as the chip takes them.
+template <typename A, typename B>
+constexpr uint8_t Combine(A a, B b) {
+  return static_cast<uint8_t>((static_cast<int>(a) | static_cast<int>(b)) & 0xFF);
+}
 
 // A simulated value as a count. The values are doubles a simulator sets, so
 // anything can arrive: out-of-range values saturate instead of converting
@@ -109,13 +117,17 @@ bool Tincta::HasReset() {
 }
 
 Tincta::MainStatus Tincta::GetStatus() {
-  MainStatus status{};
   uint8_t byte = 0;
   const bool failed = Read(Register::kMainStatus, 1, &byte);
   if (failed) {
     // Whatever a failed transfer left behind is not a status.
-    return status;
+    return MainStatus{};
   }
+  return DecodeStatus(byte);
+}
+
+Tincta::MainStatus Tincta::DecodeStatus(uint8_t byte) {
+  MainStatus status{};
   status.proximityDataReady = byte & 0x01u;
   status.proximityInterrupt = (byte >> 1) & 0x01u;
   status.proximityLogicState = (byte >> 2) & 0x01u;
@@ -127,38 +139,107 @@ Tincta::MainStatus Tincta::GetStatus() {
   return status;
 }
 
+bool Tincta::Reinitialize() {
+  if (m_simDevice) {
+    return true;
+  }
+  // Identity and status in one read: reading the status clears the reset
+  // flag before the writes, so a reset that strikes during them stays visible.
+  uint8_t idAndStatus[2] = {};
+  const bool readFailed = Read(Register::kDeviceID, 2, idAndStatus);
+  if (readFailed || idAndStatus[0] != kExpectedDeviceID) {
+    return false;
+  }
+  // Every write goes out whatever became of the one before, as at start-up.
+  bool failed = Write(Register::kMainControl, kDefaultMainControl);
+  failed |= WriteLED(m_settings);
+  failed |= Write(Register::kProximitySensorPulses, m_settings.ledPulses);
+  failed |= WriteProximityRate(m_settings);
+  failed |= WriteColorRate(m_settings);
+  failed |= WriteGain(m_settings);
+  return !failed;
+}
+
+bool Tincta::IsConnected() const {
+  // The simulated device never changes after construction, so reading it
+  // from another thread is safe.
+  return static_cast<bool>(m_simDevice) || m_connected.load(std::memory_order_relaxed);
+}
+
+Tincta::Settings Tincta::GetSettings() const { return m_settings; }
+
 uint16_t Tincta::Read11BitRegister(Register reg) {
   uint8_t raw[2] = {};
-  const bool failed = m_i2c.Read(Address(reg), 2, raw);
+  const bool failed = Read(reg, 2, raw);
   return failed ? 0 : To11Bit(raw);
 }
 
 uint32_t Tincta::Read20BitRegister(Register reg) {
   uint8_t raw[3] = {};
-  const bool failed = m_i2c.Read(Address(reg), 3, raw);
+  const bool failed = Read(reg, 3, raw);
   return failed ? 0 : To20Bit(raw);
 }
 
+bool Tincta::WriteLED(const Settings& settings) {
+  return Write(Register::kProximitySensorLED,
+               Combine(settings.ledFrequency, settings.ledCurrent));
+}
+
+bool Tincta::WriteProximityRate(const Settings& settings) {
+  return Write(Register::kProximitySensorRate,
+               Combine(settings.proximityResolution, settings.proximityRate));
+}
+
+bool Tincta::WriteColorRate(const Settings& settings) {
+  return Write(Register::kColorSensorRate, Combine(settings.colorResolution, settings.colorRate));
+}
+
+bool Tincta::WriteGain(const Settings& settings) {
+  return Write(Register::kColorSensorGain,
+               static_cast<uint8_t>(static_cast<int>(settings.gain) & 0xFF));
+}
+
 void Tincta::SetGain(GainFactor gain) {
-  Write(Register::kColorSensorGain, static_cast<uint8_t>(static_cast<int>(gain) & 0xFF));
+  Settings wanted = m_settings;
+  wanted.gain = gain;
+  if (Keeps(WriteGain(wanted))) {
+    m_settings.gain = gain;
+  }
 }
 
 void Tincta::ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate) {
-  Write(Register::kColorSensorRate,
-        static_cast<uint8_t>((static_cast<int>(res) | static_cast<int>(rate)) & 0xFF));
+  Settings wanted = m_settings;
+  wanted.colorResolution = res;
+  wanted.colorRate = rate;
+  if (Keeps(WriteColorRate(wanted))) {
+    m_settings.colorResolution = res;
+    m_settings.colorRate = rate;
+  }
 }
 
 void Tincta::ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate) {
-  Write(Register::kProximitySensorRate,
-        static_cast<uint8_t>((static_cast<int>(res) | static_cast<int>(rate)) & 0xFF));
+  Settings wanted = m_settings;
+  wanted.proximityResolution = res;
+  wanted.proximityRate = rate;
+  if (Keeps(WriteProximityRate(wanted))) {
+    m_settings.proximityResolution = res;
+    m_settings.proximityRate = rate;
+  }
 }
 
 void Tincta::ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current,
                                          uint8_t pulses) {
   // Two separate transfers; the pulse count goes out whatever became of the first.
-  Write(Register::kProximitySensorLED,
-        static_cast<uint8_t>((static_cast<int>(freq) | static_cast<int>(current)) & 0xFF));
-  Write(Register::kProximitySensorPulses, pulses);
+  Settings wanted = m_settings;
+  wanted.ledFrequency = freq;
+  wanted.ledCurrent = current;
+  if (Keeps(WriteLED(wanted))) {
+    m_settings.ledFrequency = freq;
+    m_settings.ledCurrent = current;
+  }
+  if (Keeps(Write(Register::kProximitySensorPulses, pulses))) {
+    m_settings.ledPulses = pulses;
+  }
 }
 
 Tincta::RawColor Tincta::GetRawColor() {
@@ -230,10 +311,30 @@ std::optional<Tincta::Snapshot> Tincta::GetSnapshot() {
   if (failed) {
     return std::nullopt;
   }
+  return DecodeSnapshot(data);
+}
+
+Tincta::Snapshot Tincta::DecodeSnapshot(const uint8_t* data) {
   const uint8_t* block = data + 2;
   return Snapshot{RawColor(To20Bit(block + kRedOffset), To20Bit(block + kGreenOffset),
                            To20Bit(block + kBlueOffset), To20Bit(block + kInfraredOffset)),
                   To11Bit(data)};
+}
+
+std::optional<Tincta::StatusSnapshot> Tincta::GetStatusSnapshot() {
+  if (m_simDevice) {
+    const std::optional<Snapshot> snapshot = GetSnapshot();
+    if (!snapshot) {
+      return std::nullopt;
+    }
+    return StatusSnapshot{MainStatus{}, *snapshot};
+  }
+  uint8_t data[kStatusSnapshotBytes] = {};
+  const bool failed = Read(Register::kMainStatus, kStatusSnapshotBytes, data);
+  if (failed) {
+    return std::nullopt;
+  }
+  return StatusSnapshot{DecodeStatus(data[0]), DecodeSnapshot(data + 1)};
 }
 
 }  // namespace zoven

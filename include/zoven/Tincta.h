@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,16 @@ namespace zoven {
 /// station, and writes the default configuration. Every reading is fresh: one
 /// bus transaction per call, nothing cached. The object owns its channel and
 /// simulated device, so it is neither copyable nor movable.
+///
+/// The object remembers the settings last written through SetGain,
+/// ConfigureColorSensor, ConfigureProximitySensor and
+/// ConfigureProximitySensorLED, so that Reinitialize() can restore them after
+/// the chip resets.
+///
+/// Thread safety: calls on one object are not synchronised. Use an object from
+/// one thread at a time; IsConnected() alone may be called from any thread at
+/// any time. While a TinctaReader polls a sensor, go through the reader and
+/// leave the sensor alone. Different objects are independent.
 class TINCTA_API Tincta : public frc::ErrorBase {
  public:
   /// The sensor's 7-bit I2C address.
@@ -161,6 +172,25 @@ class TINCTA_API Tincta : public frc::ErrorBase {
     uint32_t proximity;  ///< Proximity count.
   };
 
+  /// A snapshot with the status byte read in the same transaction.
+  struct StatusSnapshot {
+    MainStatus status;  ///< The status as read; all bits clear in simulation.
+    Snapshot snapshot;  ///< Proximity and the four light channels.
+  };
+
+  /// The settings the configuration operations write. A new object holds the
+  /// default configuration.
+  struct Settings {
+    GainFactor gain = GainFactor::k3x;                                 ///< Colour gain.
+    LEDPulseFrequency ledFrequency = LEDPulseFrequency::k60kHz;        ///< LED pulse frequency.
+    LEDCurrent ledCurrent = LEDCurrent::kPulse100mA;                   ///< LED pulse current.
+    uint8_t ledPulses = 32;                                            ///< LED pulses per measurement.
+    ProximityResolution proximityResolution = ProximityResolution::k11bit;  ///< Proximity bits.
+    ProximityMeasurementRate proximityRate = ProximityMeasurementRate::k50ms;  ///< Proximity rate.
+    ColorResolution colorResolution = ColorResolution::k19bit;         ///< Colour bits.
+    ColorMeasurementRate colorRate = ColorMeasurementRate::k100ms;     ///< Colour rate.
+  };
+
   /// Open the sensor on port. In hardware mode this checks the identity,
   /// reports a missing or foreign device to the driver station and, when the
   /// device is ours, writes the default configuration.
@@ -200,23 +230,51 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// value when that read fails).
   std::optional<Snapshot> GetSnapshot();
 
-  /// Set the gain of the colour channels.
+  /// The status byte, proximity and the four light channels from one 15-byte
+  /// read at the status register: a poller learns of a reset in the same
+  /// transaction that brings the data. Reading the status clears the chip's
+  /// reset flag, so a set resetFlag here is the only notice of that reset
+  /// (HasReset afterwards says false). No value when the transfer failed. In
+  /// simulation the status is all clear and the rest is GetSnapshot's.
+  std::optional<StatusSnapshot> GetStatusSnapshot();
+
+  /// Set the gain of the colour channels; remembered once the write succeeded.
   void SetGain(GainFactor gain);
 
-  /// Set the proximity LED's pulse frequency, current and pulse count.
+  /// Set the proximity LED's pulse frequency, current and pulse count; each of
+  /// the two registers is remembered once its write succeeded.
   void ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current, uint8_t pulses);
 
-  /// Set the proximity resolution and measurement rate.
+  /// Set the proximity resolution and measurement rate; remembered once the
+  /// write succeeded.
   void ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate);
 
-  /// Set the colour resolution and measurement rate.
+  /// Set the colour resolution and measurement rate; remembered once the write
+  /// succeeded.
   void ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate);
 
+  /// The settings last written successfully (in simulation, last set), the
+  /// defaults where none was.
+  Settings GetSettings() const;
+
   /// True when the sensor has reset since the status was last read. The chip
-  /// then restarts with its measurements off, which only construction turns
-  /// back on: build a new Tincta, then re-apply your settings. False when the
-  /// status read failed, and always in simulation.
+  /// then restarts with its measurements off: call Reinitialize() to start it
+  /// again with your settings. False when the status read failed, and always
+  /// in simulation.
   bool HasReset();
+
+  /// Restore the sensor in place after a reset, or after it was absent: check
+  /// its identity, clearing the reset flag in the same read, then write the
+  /// start-up configuration with the remembered settings (GetSettings) in
+  /// place of the defaults. True when every transfer succeeded and the
+  /// identity matched; on false, call again. Reports nothing to the driver
+  /// station. In simulation there is nothing to restore: true, no transfer.
+  bool Reinitialize();
+
+  /// True when the last transfer on the bus succeeded: a failure is told
+  /// apart from darkness without a snapshot. False before any transfer
+  /// succeeded; always true in simulation. Safe from any thread.
+  bool IsConnected() const;
 
  private:
   bool CheckDeviceID();
@@ -230,11 +288,28 @@ class TINCTA_API Tincta : public frc::ErrorBase {
 
   // One read of count bytes from reg onward; true when the transfer failed.
   bool Read(Register reg, int count, uint8_t* data) {
-    return m_i2c.Read(Address(reg), count, data);
+    const bool failed = m_i2c.Read(Address(reg), count, data);
+    m_connected.store(!failed, std::memory_order_relaxed);
+    return failed;
   }
 
   // One write of a byte to reg; true when the transfer failed.
-  bool Write(Register reg, uint8_t data) { return m_i2c.Write(Address(reg), data); }
+  bool Write(Register reg, uint8_t data) {
+    const bool failed = m_i2c.Write(Address(reg), data);
+    m_connected.store(!failed, std::memory_order_relaxed);
+    return failed;
+  }
+
+  // Each writes its register from settings; true when the transfer failed.
+  bool WriteLED(const Settings& settings);
+  bool WriteProximityRate(const Settings& settings);
+  bool WriteColorRate(const Settings& settings);
+  bool WriteGain(const Settings& settings);
+  // A setting is kept when its write succeeded, or always in simulation.
+  bool Keeps(bool writeFailed) const { return !writeFailed || static_cast<bool>(m_simDevice); }
+  static MainStatus DecodeStatus(uint8_t byte);
+  // Proximity and the colour block from the bytes of registers 0x08 to 0x15.
+  Snapshot DecodeSnapshot(const uint8_t* data);
 
   // Two little-endian bytes; the top five bits of the high byte are not data.
   uint16_t To11Bit(const uint8_t* raw) {
@@ -261,6 +336,8 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   hal::SimDouble m_simB;
   hal::SimDouble m_simIR;
   hal::SimDouble m_simProx;
+  Settings m_settings;
+  std::atomic<bool> m_connected{false};
 };
 
 /// True when all four counts are equal.
