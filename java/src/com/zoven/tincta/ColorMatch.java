@@ -1,0 +1,150 @@
+package com.zoven.tincta;
+
+import edu.wpi.first.wpilibj.util.Color;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Objects;
+import java.util.Optional;
+
+/**
+ * Matches measured colours against a list of target colours.
+ *
+ * <p>A measured colour is divided by the sum of its components before it is
+ * compared, so only its chromaticity counts; targets are compared as they
+ * were added. The confidence of a match is 1 minus its distance, in [0, 1].
+ * Colours are wpilibj's {@link Color}, which rounds each component to
+ * (floor(4096 v) + 1) / 4096; the numbers therefore differ slightly from the
+ * C++ library's (the (0.6, 0.3, 0.1) colour against pure red and green
+ * targets has confidence 0.639601 here, 0.639533 there).
+ *
+ * <p>Not synchronised: a thread that adds targets or sets the threshold must
+ * not share the matcher with others meanwhile. Matching alone changes nothing
+ * and may run on several threads at once.
+ */
+public class ColorMatch {
+  /** A match: the target found and its confidence. */
+  public static final class Result {
+    /** The target, exactly as it was added. */
+    public final Color color;
+    /** The confidence, in [0, 1]. */
+    public final double confidence;
+
+    /** A result of color with confidence. */
+    public Result(Color color, double confidence) {
+      this.color = Objects.requireNonNull(color, "color");
+      this.confidence = confidence;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+      if (!(other instanceof Result)) {
+        return false;
+      }
+      Result that = (Result) other;
+      return color.equals(that.color) && Double.compare(confidence, that.confidence) == 0;
+    }
+
+    @Override
+    public int hashCode() {
+      return Objects.hash(color, confidence);
+    }
+
+    @Override
+    public String toString() {
+      return "Result(" + color.red + ", " + color.green + ", " + color.blue + "; confidence "
+          + confidence + ")";
+    }
+  }
+
+  private final List<Color> m_targetColors = new ArrayList<>();
+  private double m_confidenceThreshold = 0.95;
+
+  /** An empty target list and a confidence threshold of 0.95. */
+  public ColorMatch() {}
+
+  /**
+   * Add a target colour to the end of the list. Duplicates are kept; of two
+   * equally close targets the one added first wins.
+   *
+   * @throws NullPointerException when color is null
+   */
+  public void addColorMatch(Color color) {
+    m_targetColors.add(Objects.requireNonNull(color, "color"));
+  }
+
+  /**
+   * Set the confidence that {@link #matchColor} requires, clamped to [0, 1].
+   * A NaN is kept as it is, and then nothing matches.
+   */
+  public void setConfidenceThreshold(double confidence) {
+    if (confidence < 0.0) {
+      confidence = 0.0;
+    } else if (confidence > 1.0) {
+      confidence = 1.0;
+    }
+    m_confidenceThreshold = confidence;
+  }
+
+  /** The threshold that {@link #matchColor} requires. */
+  public double getConfidenceThreshold() {
+    return m_confidenceThreshold;
+  }
+
+  /**
+   * The closest target to colorToMatch, with its confidence. With no
+   * targets, or a colour whose component sum is not positive, the result is
+   * {@code new Color(0, 0, 0)} (1/4096 in each component) with confidence 0;
+   * no target 1.0 or more away is chosen (then target 0 with confidence 0).
+   *
+   * @throws NullPointerException when colorToMatch is null
+   */
+  public Result matchClosestColor(Color colorToMatch) {
+    Objects.requireNonNull(colorToMatch, "colorToMatch");
+    final double sum = (colorToMatch.red + colorToMatch.blue) + colorToMatch.green;
+    if (!(sum > 0.0) || m_targetColors.isEmpty()) {
+      return new Result(new Color(0.0, 0.0, 0.0), 0.0);
+    }
+
+    // Components lie in [0, 1] and sum > 0, so each quotient lies in [0, 1]:
+    // Color never sees a NaN here.
+    final Color normalised =
+        new Color(colorToMatch.red / sum, colorToMatch.green / sum, colorToMatch.blue / sum);
+
+    // Starting at 1.0 caps the search; the strict comparison keeps the first
+    // of equally close targets.
+    double bestDistance = 1.0;
+    int bestIndex = 0;
+    for (int i = 0; i < m_targetColors.size(); i++) {
+      final double distance = calculateDistance(m_targetColors.get(i), normalised);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        bestIndex = i;
+      }
+    }
+    return new Result(m_targetColors.get(bestIndex), 1.0 - bestDistance);
+  }
+
+  /**
+   * The closest target and its confidence when the confidence exceeds the
+   * threshold; otherwise empty (the C++ library's empty optional with
+   * confidence 0).
+   *
+   * @throws NullPointerException when colorToMatch is null
+   */
+  public Optional<Result> matchColor(Color colorToMatch) {
+    final Result closest = matchClosestColor(colorToMatch);
+    // False when either side is a NaN, so a NaN threshold matches nothing.
+    if (closest.confidence > m_confidenceThreshold) {
+      return Optional.of(closest);
+    }
+    return Optional.empty();
+  }
+
+  // Euclidean distance scaled so that two different pure primaries are 1 apart.
+  private static double calculateDistance(Color a, Color b) {
+    final double dr = a.red - b.red;
+    final double dg = a.green - b.green;
+    final double db = a.blue - b.blue;
+    return StrictMath.sqrt(((dr * dr + dg * dg) + db * db) / 2.0);
+  }
+}

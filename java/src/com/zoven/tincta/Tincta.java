@@ -1,0 +1,764 @@
+package com.zoven.tincta;
+
+import edu.wpi.first.hal.SimDevice;
+import edu.wpi.first.hal.SimDouble;
+import edu.wpi.first.wpilibj.DriverStation;
+import edu.wpi.first.wpilibj.I2C;
+import edu.wpi.first.wpilibj.util.Color;
+import java.util.Objects;
+import java.util.Optional;
+
+/**
+ * Driver for the colour, infrared and proximity sensor at I2C address 0x52,
+ * in pure Java over wpilibj's own classes.
+ *
+ * <p>Construct one object per physical sensor. When the platform grants a
+ * simulated device ("ZOVEN Tincta"), readings come from its five simulated
+ * values and the bus is left alone; otherwise the constructor checks the
+ * device's identity, reports a missing or foreign device to the driver
+ * station, and writes the default configuration. Every reading is fresh: one
+ * bus transaction per call, nothing cached. It puts the same transfers on the
+ * bus as the C++ library.
+ *
+ * <p>Nothing escapes as an exception: when {@code new I2C} throws (for example
+ * because the MXP pins are in use) or a transfer throws, the object behaves as
+ * if every transfer failed, so the constructor reports "Could not find ZOVEN
+ * color sensor" and readings give zeros. Colours are wpilibj's {@link Color},
+ * which rounds each component to (floor(4096 v) + 1) / 4096, so 0 is stored
+ * as 1/4096; the library never hands it a NaN.
+ *
+ * <p>Thread safety: every public method is synchronized on the object, so
+ * calls from several threads are serialised (and one blocks while another's
+ * transfer is on the bus).
+ */
+public class Tincta implements AutoCloseable {
+  /** The sensor's 7-bit I2C address. */
+  public static final int kAddress = 0x52;
+  /** The identity byte the device-ID register holds. */
+  public static final int kExpectedDeviceID = 0xC2;
+
+  /** Name of the simulated device (index: the port, channel: kAddress). */
+  public static final String kSimDeviceName = "ZOVEN Tincta";
+  /** Simulated red count. */
+  public static final String kSimRedName = "Red";
+  /** Simulated green count. */
+  public static final String kSimGreenName = "Green";
+  /** Simulated blue count. */
+  public static final String kSimBlueName = "Blue";
+  /** Simulated infrared count. */
+  public static final String kSimIRName = "IR";
+  /** Simulated proximity count. */
+  public static final String kSimProximityName = "Proximity";
+
+  /** Reported when no device answers at the address. */
+  public static final String kNotFoundMessage = "Could not find ZOVEN color sensor";
+  /** Reported when a device with another identity answers. */
+  public static final String kUnknownDeviceMessage =
+      "Unknown device found with same I2C address as ZOVEN color sensor";
+
+  /** Bits 0-19 of a light channel; the bits above carry no data. */
+  public static final int kLightChannelMask = 0xFFFFF;
+  /** Bits 0-10 of the proximity value. */
+  public static final int kProximityMask = 0x7FF;
+  /** The status register's reset flag. */
+  public static final int kResetFlag = 0x20;
+
+  /**
+   * The device's registers, by address. Multi-byte values are little-endian
+   * and a read of several bytes continues through consecutive registers.
+   */
+  public enum Register {
+    /** Enables and modes; written at start-up. */
+    kMainControl(0x00),
+    /** LED pulse frequency OR LED current. */
+    kProximitySensorLED(0x01),
+    /** Number of LED pulses per proximity measurement. */
+    kProximitySensorPulses(0x02),
+    /** Proximity resolution OR measurement rate. */
+    kProximitySensorRate(0x03),
+    /** Colour resolution OR measurement rate. */
+    kColorSensorRate(0x04),
+    /** Colour gain. */
+    kColorSensorGain(0x05),
+    /** Identity, read-only: kExpectedDeviceID. */
+    kDeviceID(0x06),
+    /** Status bits, read-only; bit 5 is the reset flag. */
+    kMainStatus(0x07),
+    /** Proximity, 11 bits over 0x08 and 0x09. */
+    kProximityData(0x08),
+    /** Infrared, 20 bits over 0x0A to 0x0C; starts the colour block. */
+    kDataInfrared(0x0A),
+    /** Green, 20 bits over 0x0D to 0x0F. */
+    kDataGreen(0x0D),
+    /** Blue, 20 bits over 0x10 to 0x12. */
+    kDataBlue(0x10),
+    /** Red, 20 bits over 0x13 to 0x15. */
+    kDataRed(0x13);
+
+    /** The register's address. */
+    public final int value;
+
+    Register(int value) {
+      this.value = value;
+    }
+  }
+
+  /** Gain of the colour channels. */
+  public enum GainFactor {
+    /** Gain 1. */
+    k1x(0x00),
+    /** Gain 3, the default. */
+    k3x(0x01),
+    /** Gain 6. */
+    k6x(0x02),
+    /** Gain 9. */
+    k9x(0x03),
+    /** Gain 18. */
+    k18x(0x04);
+
+    /** The code written to the gain register. */
+    public final int value;
+
+    GainFactor(int value) {
+      this.value = value;
+    }
+  }
+
+  /** Frequency of the proximity LED's pulses (bits 3-5 of the LED register). */
+  public enum LEDPulseFrequency {
+    /** 60 kHz, the default. */
+    k60kHz(0x18),
+    /** 70 kHz. */
+    k70kHz(0x20),
+    /** 80 kHz. */
+    k80kHz(0x28),
+    /** 90 kHz. */
+    k90kHz(0x30),
+    /** 100 kHz. */
+    k100kHz(0x38);
+
+    /** The code, at its bit position. */
+    public final int value;
+
+    LEDPulseFrequency(int value) {
+      this.value = value;
+    }
+  }
+
+  /** Pulse current of the proximity LED (bits 0-2 of the LED register). */
+  public enum LEDCurrent {
+    /** 2.5 mA. */
+    kPulse2mA(0x00),
+    /** 5 mA. */
+    kPulse5mA(0x01),
+    /** 10 mA. */
+    kPulse10mA(0x02),
+    /** 25 mA. */
+    kPulse25mA(0x03),
+    /** 50 mA. */
+    kPulse50mA(0x04),
+    /** 75 mA. */
+    kPulse75mA(0x05),
+    /** 100 mA, the default. */
+    kPulse100mA(0x06),
+    /** 125 mA. */
+    kPulse125mA(0x07);
+
+    /** The code, at its bit position. */
+    public final int value;
+
+    LEDCurrent(int value) {
+      this.value = value;
+    }
+  }
+
+  /** Resolution of the proximity value (bits 3-4 of the proximity rate register). */
+  public enum ProximityResolution {
+    /** 8 bits. */
+    k8bit(0x00),
+    /** 9 bits. */
+    k9bit(0x08),
+    /** 10 bits. */
+    k10bit(0x10),
+    /** 11 bits, the default. */
+    k11bit(0x18);
+
+    /** The code, at its bit position. */
+    public final int value;
+
+    ProximityResolution(int value) {
+      this.value = value;
+    }
+  }
+
+  /** Time between proximity measurements (bits 0-2 of the proximity rate register). */
+  public enum ProximityMeasurementRate {
+    /** 6.25 ms. */
+    k6ms(0x01),
+    /** 12.5 ms. */
+    k12ms(0x02),
+    /** 25 ms. */
+    k25ms(0x03),
+    /** 50 ms, the default. */
+    k50ms(0x04),
+    /** 100 ms. */
+    k100ms(0x05),
+    /** 200 ms. */
+    k200ms(0x06),
+    /** 400 ms. */
+    k400ms(0x07);
+
+    /** The code, at its bit position. */
+    public final int value;
+
+    ProximityMeasurementRate(int value) {
+      this.value = value;
+    }
+  }
+
+  /**
+   * Resolution and integration time of the colour channels (bits 4-6 of the
+   * colour rate register). Counts reach 2^bits - 1; more bits take longer.
+   */
+  public enum ColorResolution {
+    /** 20 bits, 400 ms integration. */
+    k20bit(0x00),
+    /** 19 bits, 200 ms integration; the default. */
+    k19bit(0x10),
+    /** 18 bits, 100 ms integration. */
+    k18bit(0x20),
+    /** 17 bits, 50 ms integration. */
+    k17bit(0x30),
+    /** 16 bits, 25 ms integration. */
+    k16bit(0x40),
+    /** 13 bits, 3.125 ms integration. */
+    k13bit(0x50);
+
+    /** The code, at its bit position. */
+    public final int value;
+
+    ColorResolution(int value) {
+      this.value = value;
+    }
+  }
+
+  /** Time between colour measurements (bits 0-2 of the colour rate register). */
+  public enum ColorMeasurementRate {
+    /** 25 ms. */
+    k25ms(0x00),
+    /** 50 ms. */
+    k50ms(0x01),
+    /** 100 ms, the default. */
+    k100ms(0x02),
+    /** 200 ms. */
+    k200ms(0x03),
+    /** 500 ms. */
+    k500ms(0x04),
+    /** 1000 ms. */
+    k1000ms(0x05),
+    /** 2000 ms. */
+    k2000ms(0x06);
+
+    /** The code, at its bit position. */
+    public final int value;
+
+    ColorMeasurementRate(int value) {
+      this.value = value;
+    }
+  }
+
+  /**
+   * Raw counts of the four light channels: 0 to 1048575 from the bus (20
+   * bits), 0 to 4294967295 from simulated values, hence {@code long}.
+   */
+  public static final class RawColor {
+    /** Red count. */
+    public final long red;
+    /** Green count. */
+    public final long green;
+    /** Blue count. */
+    public final long blue;
+    /** Infrared count. */
+    public final long ir;
+
+    /** Counts in the order red, green, blue, infrared. */
+    public RawColor(long red, long green, long blue, long ir) {
+      this.red = red;
+      this.green = green;
+      this.blue = blue;
+      this.ir = ir;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+      if (!(other instanceof RawColor)) {
+        return false;
+      }
+      RawColor that = (RawColor) other;
+      return red == that.red && green == that.green && blue == that.blue && ir == that.ir;
+    }
+
+    @Override
+    public int hashCode() {
+      return Objects.hash(red, green, blue, ir);
+    }
+
+    @Override
+    public String toString() {
+      return "RawColor(red " + red + ", green " + green + ", blue " + blue + ", ir " + ir + ")";
+    }
+  }
+
+  /** Proximity and all four light channels from one measurement. */
+  public static final class Snapshot {
+    /** Red, green, blue and infrared counts. */
+    public final RawColor color;
+    /** Proximity count. */
+    public final long proximity;
+
+    /** A snapshot of color and proximity. */
+    public Snapshot(RawColor color, long proximity) {
+      this.color = Objects.requireNonNull(color, "color");
+      this.proximity = proximity;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+      if (!(other instanceof Snapshot)) {
+        return false;
+      }
+      Snapshot that = (Snapshot) other;
+      return color.equals(that.color) && proximity == that.proximity;
+    }
+
+    @Override
+    public int hashCode() {
+      return Objects.hash(color, proximity);
+    }
+
+    @Override
+    public String toString() {
+      return "Snapshot(" + color + ", proximity " + proximity + ")";
+    }
+  }
+
+  // The colour block runs infrared, green, blue, red, 3 bytes each, at these
+  // offsets. A snapshot's read starts at the proximity register, so its 2
+  // proximity bytes come before the block.
+  private static final int kColorBlockBytes = 12;
+  private static final int kSnapshotBytes = 2 + kColorBlockBytes;
+  private static final int kInfraredOffset = 0;
+  private static final int kGreenOffset = 3;
+  private static final int kBlueOffset = 6;
+  private static final int kRedOffset = 9;
+
+  private static final int kDefaultMainControl = 0x07;
+  private static final int kDefaultProximityPulses = 32;
+  private static final double kCountLimit = 4294967296.0;
+
+  // Counts to CIE XYZ, row by row (X, Y, Z); columns apply to red, green, blue.
+  private static final double[] Cmatrix = {
+    0.048112847, 0.289453437, -0.084950826,
+    -0.030754752, 0.339680186, -0.071569905,
+    -0.093947499, 0.072838494, 0.34024948,
+  };
+
+  // Null when the platform refused the channel; every transfer then fails.
+  private I2C m_i2c;
+  // Null in hardware mode, and after close().
+  private SimDevice m_simDevice;
+  private SimDouble m_simR;
+  private SimDouble m_simG;
+  private SimDouble m_simB;
+  private SimDouble m_simIR;
+  private SimDouble m_simProx;
+
+  private boolean m_connected;
+
+  // The settings reinitialize() re-applies: the defaults, then whatever a
+  // configuration call wrote successfully.
+  private GainFactor m_gain = GainFactor.k3x;
+  private LEDPulseFrequency m_ledFrequency = LEDPulseFrequency.k60kHz;
+  private LEDCurrent m_ledCurrent = LEDCurrent.kPulse100mA;
+  private int m_ledPulses = kDefaultProximityPulses;
+  private ProximityResolution m_proximityResolution = ProximityResolution.k11bit;
+  private ProximityMeasurementRate m_proximityRate = ProximityMeasurementRate.k50ms;
+  private ColorResolution m_colorResolution = ColorResolution.k19bit;
+  private ColorMeasurementRate m_colorRate = ColorMeasurementRate.k100ms;
+
+  /**
+   * Open the sensor on port. In hardware mode this checks the identity,
+   * reports a missing or foreign device to the driver station and, when the
+   * device is ours, writes the default configuration. Never throws for a
+   * platform failure.
+   *
+   * @throws NullPointerException when port is null
+   */
+  public Tincta(I2C.Port port) {
+    Objects.requireNonNull(port, "port");
+    m_i2c = openChannel(port);
+    m_simDevice = SimDevice.create(kSimDeviceName, port.value, kAddress);
+    if (m_simDevice != null) {
+      // A value the platform does not create stays null; the readings then
+      // fall back as each one documents.
+      m_simR = m_simDevice.createDouble(kSimRedName, false, 0.0);
+      m_simG = m_simDevice.createDouble(kSimGreenName, false, 0.0);
+      m_simB = m_simDevice.createDouble(kSimBlueName, false, 0.0);
+      m_simIR = m_simDevice.createDouble(kSimIRName, false, 0.0);
+      m_simProx = m_simDevice.createDouble(kSimProximityName, false, 0.0);
+      m_connected = true;
+      return;
+    }
+    if (checkDeviceID()) {
+      initializeDevice();
+      // The chip powers up with its reset flag set; reading the status clears
+      // it so that a later hasReset() means a reset since start-up.
+      hasReset();
+    }
+  }
+
+  // The platform's channel, or null when its constructor throws (for example
+  // when the MXP pins are in use): the object then works as if nothing
+  // answered, which the identity check reports.
+  private static I2C openChannel(I2C.Port port) {
+    try {
+      return new I2C(port, kAddress);
+    } catch (RuntimeException e) {
+      return null;
+    }
+  }
+
+  /**
+   * Release the simulated device, then the channel. Later transfers fail and
+   * later readings are those of a sensor that does not answer; a second call
+   * does nothing.
+   */
+  @Override
+  public synchronized void close() {
+    if (m_simDevice != null) {
+      m_simDevice.close();
+      m_simDevice = null;
+      m_simR = null;
+      m_simG = null;
+      m_simB = null;
+      m_simIR = null;
+      m_simProx = null;
+    }
+    if (m_i2c != null) {
+      try {
+        m_i2c.close();
+      } catch (RuntimeException e) {
+        // Nothing is left to release; the channel is dropped either way.
+      }
+      m_i2c = null;
+    }
+  }
+
+  private boolean checkDeviceID() {
+    byte[] id = new byte[1];
+    final boolean failed = read(Register.kDeviceID, 1, id);
+    if (failed) {
+      DriverStation.reportError(kNotFoundMessage, false);
+      return false;
+    }
+    if ((id[0] & 0xFF) != kExpectedDeviceID) {
+      DriverStation.reportError(kUnknownDeviceMessage, false);
+      return false;
+    }
+    return true;
+  }
+
+  // The start-up writes, with the remembered settings (the defaults until a
+  // configuration call succeeds); true when every write succeeded.
+  private boolean initializeDevice() {
+    boolean allWritten = !write(Register.kMainControl, kDefaultMainControl);
+    allWritten &= writeProximityLED(m_ledFrequency, m_ledCurrent, m_ledPulses);
+    allWritten &= writeProximityRate(m_proximityResolution, m_proximityRate);
+    allWritten &= writeColorRate(m_colorResolution, m_colorRate);
+    allWritten &= writeGain(m_gain);
+    return allWritten;
+  }
+
+  /**
+   * Restore the sensor in place after a reset, without rebuilding the
+   * object: check the identity (reporting a missing or foreign device as the
+   * constructor does), write the start-up configuration with the settings
+   * last written successfully, and clear the reset flag.
+   *
+   * @return true when the device was identified and every write succeeded;
+   *     always true in simulation, where there is nothing to restore
+   */
+  public synchronized boolean reinitialize() {
+    if (m_simDevice != null) {
+      return true;
+    }
+    if (!checkDeviceID()) {
+      return false;
+    }
+    final boolean allWritten = initializeDevice();
+    hasReset();
+    return allWritten && m_connected;
+  }
+
+  /**
+   * True when the sensor has reset since the status was last read. The chip
+   * then restarts with its measurements off: call {@link #reinitialize()}.
+   * False when the status read failed, and always in simulation.
+   */
+  public synchronized boolean hasReset() {
+    if (m_simDevice != null) {
+      return false;
+    }
+    byte[] status = new byte[1];
+    final boolean failed = read(Register.kMainStatus, 1, status);
+    if (failed) {
+      return false;
+    }
+    return (status[0] & kResetFlag) != 0;
+  }
+
+  /**
+   * True when the most recent transfer succeeded, so a failed reading is
+   * told apart from darkness. In simulation true until a transfer (a
+   * configuration write, or a proximity read without a simulated value) fails.
+   */
+  public synchronized boolean isConnected() {
+    return m_connected;
+  }
+
+  /** Set the gain of the colour channels. */
+  public synchronized void setGain(GainFactor gain) {
+    writeGain(Objects.requireNonNull(gain, "gain"));
+  }
+
+  /**
+   * Set the proximity LED's pulse frequency, current and pulse count. The
+   * count is clamped to 0..255; both writes are made, the LED register first.
+   */
+  public synchronized void configureProximitySensorLED(LEDPulseFrequency freq,
+      LEDCurrent current, int pulses) {
+    writeProximityLED(Objects.requireNonNull(freq, "freq"),
+        Objects.requireNonNull(current, "current"), pulses);
+  }
+
+  /** Set the proximity resolution and measurement rate. */
+  public synchronized void configureProximitySensor(ProximityResolution res,
+      ProximityMeasurementRate rate) {
+    writeProximityRate(Objects.requireNonNull(res, "res"), Objects.requireNonNull(rate, "rate"));
+  }
+
+  /** Set the colour resolution and measurement rate. */
+  public synchronized void configureColorSensor(ColorResolution res,
+      ColorMeasurementRate rate) {
+    writeColorRate(Objects.requireNonNull(res, "res"), Objects.requireNonNull(rate, "rate"));
+  }
+
+  // Each configuration write remembers its setting only once the chip took it.
+  private boolean writeGain(GainFactor gain) {
+    final boolean failed = write(Register.kColorSensorGain, gain.value & 0xFF);
+    if (!failed) {
+      m_gain = gain;
+    }
+    return !failed;
+  }
+
+  private boolean writeProximityLED(LEDPulseFrequency freq, LEDCurrent current, int pulses) {
+    final int count = Math.max(0, Math.min(pulses, 255));
+    // Two separate transfers; the pulse count goes out whatever became of the first.
+    final boolean ledFailed = write(Register.kProximitySensorLED, (freq.value | current.value) & 0xFF);
+    final boolean pulsesFailed = write(Register.kProximitySensorPulses, count);
+    if (!ledFailed) {
+      m_ledFrequency = freq;
+      m_ledCurrent = current;
+    }
+    if (!pulsesFailed) {
+      m_ledPulses = count;
+    }
+    return !ledFailed && !pulsesFailed;
+  }
+
+  private boolean writeProximityRate(ProximityResolution res, ProximityMeasurementRate rate) {
+    final boolean failed = write(Register.kProximitySensorRate, (res.value | rate.value) & 0xFF);
+    if (!failed) {
+      m_proximityResolution = res;
+      m_proximityRate = rate;
+    }
+    return !failed;
+  }
+
+  private boolean writeColorRate(ColorResolution res, ColorMeasurementRate rate) {
+    final boolean failed = write(Register.kColorSensorRate, (res.value | rate.value) & 0xFF);
+    if (!failed) {
+      m_colorResolution = res;
+      m_colorRate = rate;
+    }
+    return !failed;
+  }
+
+  /** The four raw counts; all zero when the read failed. */
+  public synchronized RawColor getRawColor() {
+    if (m_simDevice != null) {
+      return new RawColor(simulatedCount(m_simR), simulatedCount(m_simG),
+          simulatedCount(m_simB), simulatedCount(m_simIR));
+    }
+    byte[] block = new byte[kColorBlockBytes];
+    final boolean failed = read(Register.kDataInfrared, kColorBlockBytes, block);
+    if (failed) {
+      return new RawColor(0, 0, 0, 0);
+    }
+    return decodeColorBlock(block, 0);
+  }
+
+  /**
+   * Red, green and blue divided by their sum, as wpilibj's Color rounds it;
+   * {@code new Color(0, 0, 0)} (1/4096 in each component) when the sum is 0
+   * (darkness or a failed read).
+   */
+  public synchronized Color getColor() {
+    final RawColor raw = getRawColor();
+    final double r = raw.red;
+    final double g = raw.green;
+    final double b = raw.blue;
+    final double sum = (r + g) + b;
+    if (sum == 0.0) {
+      // 0/0 has no colour; the darkest one keeps Color away from a NaN.
+      return new Color(0.0, 0.0, 0.0);
+    }
+    return new Color(r / sum, g / sum, b / sum);
+  }
+
+  /** The raw counts mapped to CIE XYZ (not normalised, may be negative). */
+  public synchronized CIEColor getCIEColor() {
+    final RawColor raw = getRawColor();
+    final double r = raw.red;
+    final double g = raw.green;
+    final double b = raw.blue;
+    return new CIEColor((Cmatrix[0] * r + Cmatrix[1] * g) + Cmatrix[2] * b,
+        (Cmatrix[3] * r + Cmatrix[4] * g) + Cmatrix[5] * b,
+        (Cmatrix[6] * r + Cmatrix[7] * g) + Cmatrix[8] * b);
+  }
+
+  /**
+   * The infrared count, 0 when the read failed; a simulated value is passed
+   * on with its fraction (0.0 when the platform did not create it).
+   */
+  public synchronized double getIR() {
+    if (m_simDevice != null) {
+      return m_simIR == null ? 0.0 : m_simIR.get();
+    }
+    byte[] raw = new byte[3];
+    final boolean failed = read(Register.kDataInfrared, 3, raw);
+    return failed ? 0.0 : to20Bit(raw, 0);
+  }
+
+  /**
+   * The proximity count, 0 to 2047 from the bus and 0 when the read failed;
+   * higher is closer. Read from the bus whenever the platform gave no
+   * simulated "Proximity" value.
+   */
+  public synchronized long getProximity() {
+    if (m_simProx != null) {
+      return simulatedCount(m_simProx);
+    }
+    byte[] raw = new byte[2];
+    final boolean failed = read(Register.kProximityData, 2, raw);
+    return failed ? 0 : to11Bit(raw, 0);
+  }
+
+  /**
+   * Proximity and the four light channels from one 14-byte read at the
+   * proximity register, so that all come from the same measurement and the
+   * bus carries one transaction instead of three. Empty when the transfer
+   * failed, so a failed read is told apart from darkness. In simulation the
+   * counts come from the simulated values, as getRawColor and getProximity
+   * take them: no transfer, except the 2-byte proximity read that
+   * getProximity also makes when the platform gave no "Proximity" value
+   * (empty when that read fails).
+   */
+  public synchronized Optional<Snapshot> getSnapshot() {
+    if (m_simDevice != null) {
+      final RawColor color = getRawColor();
+      if (m_simProx != null) {
+        return Optional.of(new Snapshot(color, simulatedCount(m_simProx)));
+      }
+      byte[] raw = new byte[2];
+      if (read(Register.kProximityData, 2, raw)) {
+        return Optional.empty();
+      }
+      return Optional.of(new Snapshot(color, to11Bit(raw, 0)));
+    }
+    byte[] data = new byte[kSnapshotBytes];
+    if (read(Register.kProximityData, kSnapshotBytes, data)) {
+      return Optional.empty();
+    }
+    return Optional.of(new Snapshot(decodeColorBlock(data, 2), to11Bit(data, 0)));
+  }
+
+  // One read of count bytes from reg onward; true when the transfer failed.
+  // A throwing platform counts as a failed transfer, and data is then zeros,
+  // as wpilibj leaves it after a failed read.
+  private boolean read(Register reg, int count, byte[] data) {
+    boolean failed = true;
+    if (m_i2c != null) {
+      try {
+        failed = m_i2c.read(reg.value, count, data);
+      } catch (RuntimeException e) {
+        failed = true;
+      }
+    }
+    if (failed) {
+      java.util.Arrays.fill(data, 0, count, (byte) 0);
+    }
+    m_connected = !failed;
+    return failed;
+  }
+
+  // One write of a byte to reg; true when the transfer failed.
+  private boolean write(Register reg, int data) {
+    boolean failed = true;
+    if (m_i2c != null) {
+      try {
+        failed = m_i2c.write(reg.value, data);
+      } catch (RuntimeException e) {
+        failed = true;
+      }
+    }
+    m_connected = !failed;
+    return failed;
+  }
+
+  // Counts from a colour block (infrared, green, blue, red) starting at offset.
+  private static RawColor decodeColorBlock(byte[] data, int offset) {
+    return new RawColor(to20Bit(data, offset + kRedOffset), to20Bit(data, offset + kGreenOffset),
+        to20Bit(data, offset + kBlueOffset), to20Bit(data, offset + kInfraredOffset));
+  }
+
+  // Two little-endian bytes; the top five bits of the high byte are not data.
+  static int to11Bit(byte[] raw, int offset) {
+    return ((raw[offset] & 0xFF) | ((raw[offset + 1] & 0xFF) << 8)) & kProximityMask;
+  }
+
+  // Three little-endian bytes; the top four bits of the third are not data.
+  static int to20Bit(byte[] raw, int offset) {
+    return ((raw[offset] & 0xFF) | ((raw[offset + 1] & 0xFF) << 8)
+        | ((raw[offset + 2] & 0xFF) << 16)) & kLightChannelMask;
+  }
+
+  // A simulated value as a count: anything can arrive from a simulator, so
+  // negative values and NaN give 0, values of 2^32 and more 4294967295, and
+  // the rest their whole part, as the C++ library converts them. A value the
+  // platform did not create reads 0.
+  private static long simulatedCount(SimDouble value) {
+    if (value == null) {
+      return 0;
+    }
+    final double v = value.get();
+    if (!(v >= 0.0)) {
+      return 0;
+    }
+    if (v >= kCountLimit) {
+      return 0xFFFFFFFFL;
+    }
+    return (long) v;
+  }
+}

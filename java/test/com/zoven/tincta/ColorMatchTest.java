@@ -1,0 +1,136 @@
+package com.zoven.tincta;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import edu.wpi.first.wpilibj.util.Color;
+import java.util.Optional;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+// The numbers are recomputed for wpilibj's Color, which stores
+// (floor(4096 v) + 1) / 4096: pure red is (1, 1/4096, 1/4096), and every grey
+// normalises to 1366/4096 per component.
+class ColorMatchTest {
+  static final double kStep = 1.0 / 4096;
+  static final Color kRed = new Color(1, 0, 0);
+  static final Color kGreen = new Color(0, 1, 0);
+
+  static ColorMatch redAndGreen() {
+    ColorMatch matcher = new ColorMatch();
+    matcher.addColorMatch(kRed);
+    matcher.addColorMatch(kGreen);
+    return matcher;
+  }
+
+  static void assertDarkest(ColorMatch.Result result) {
+    assertEquals(new Color(0, 0, 0), result.color);
+    assertEquals(kStep, result.color.red);
+    assertEquals(0.0, result.confidence);
+  }
+
+  @Test
+  void emptyMatcherAndZeroSumColoursMatchNothing() {
+    ColorMatch empty = new ColorMatch();
+    assertEquals(0.95, empty.getConfidenceThreshold());
+    assertDarkest(empty.matchClosestColor(new Color(0.6, 0.3, 0.1)));
+    assertEquals(Optional.empty(), empty.matchColor(new Color(0.6, 0.3, 0.1)));
+
+    // (-1, -1, -1) and NaN are the only colours wpilibj stores as exact zeros.
+    assertDarkest(redAndGreen().matchClosestColor(new Color(-1, -1, -1)));
+    assertDarkest(redAndGreen().matchClosestColor(new Color(Double.NaN, Double.NaN, Double.NaN)));
+  }
+
+  @ParameterizedTest(name = "({0}, {1}, {2})")
+  @CsvSource({
+    "0.6, 0.3, 0.1, 0.639601",
+    // (0, 0, 0) holds one step per component: a grey like any other
+    "0, 0, 0, 0.422791",
+    // a tie: both targets at 0.577209, the first added wins
+    "0.5, 0.5, 0.5, 0.422791",
+  })
+  void closestTargetAndConfidence(double r, double g, double b, double confidence) {
+    ColorMatch.Result result = redAndGreen().matchClosestColor(new Color(r, g, b));
+    assertSame(kRed, result.color);
+    assertEquals(confidence, result.confidence, 5e-7);
+  }
+
+  @Test
+  void tieGoesToTheTargetAddedFirst() {
+    ColorMatch matcher = new ColorMatch();
+    matcher.addColorMatch(kGreen);
+    matcher.addColorMatch(kRed);
+    assertSame(kGreen, matcher.matchClosestColor(new Color(0.5, 0.5, 0.5)).color);
+  }
+
+  @Test
+  void matchColorNeedsMoreThanTheThreshold() {
+    ColorMatch matcher = redAndGreen();
+    Color input = new Color(0.6, 0.3, 0.1);
+    assertEquals(Optional.empty(), matcher.matchColor(input));
+    matcher.setConfidenceThreshold(0.6);
+    Optional<ColorMatch.Result> match = matcher.matchColor(input);
+    assertTrue(match.isPresent());
+    assertSame(kRed, match.get().color);
+    assertEquals(0.639601, match.get().confidence, 5e-7);
+    matcher.setConfidenceThreshold(0.0);
+    assertTrue(matcher.matchColor(input).isPresent());
+  }
+
+  @Test
+  void exactMatchHasConfidenceOne() {
+    ColorMatch matcher = new ColorMatch();
+    Color target = new Color(0.6, 0.3, 0.1);
+    matcher.addColorMatch(target);
+    // 2458 + 1229 + 410 steps normalise back onto themselves
+    assertEquals(1.0, matcher.matchClosestColor(target).confidence);
+    matcher.setConfidenceThreshold(0.999);
+    assertTrue(matcher.matchColor(target).isPresent());
+    matcher.setConfidenceThreshold(1.0);
+    assertEquals(Optional.empty(), matcher.matchColor(target));
+  }
+
+  @Test
+  void farTargetIsReturnedWithConfidenceZeroButNeverMatches() {
+    ColorMatch matcher = new ColorMatch();
+    Color cyan = new Color(0, 1, 1);
+    matcher.addColorMatch(cyan);
+    ColorMatch.Result result = matcher.matchClosestColor(kRed);
+    assertSame(cyan, result.color);
+    assertEquals(0.0, result.confidence);
+    matcher.setConfidenceThreshold(0.0);
+    assertEquals(Optional.empty(), matcher.matchColor(kRed));
+  }
+
+  @Test
+  void targetsAreNotNormalised() {
+    ColorMatch matcher = new ColorMatch();
+    matcher.addColorMatch(new Color(0.2, 0.2, 0.2));
+    assertEquals(0.836741, matcher.matchClosestColor(new Color(0.5, 0.5, 0.5)).confidence, 5e-7);
+  }
+
+  @ParameterizedTest(name = "threshold {0}")
+  @CsvSource({"1.5, 1.0", "-0.3, 0.0", "0.5, 0.5", "NaN, NaN"})
+  void thresholdIsClamped(double given, double stored) {
+    ColorMatch matcher = redAndGreen();
+    matcher.setConfidenceThreshold(given);
+    assertEquals(stored, matcher.getConfidenceThreshold());
+  }
+
+  @Test
+  void nanThresholdMatchesNothing() {
+    ColorMatch matcher = redAndGreen();
+    matcher.setConfidenceThreshold(Double.NaN);
+    assertEquals(Optional.empty(), matcher.matchColor(kRed));
+  }
+
+  @Test
+  void nullColoursAreRejected() {
+    ColorMatch matcher = new ColorMatch();
+    assertThrows(NullPointerException.class, () -> matcher.addColorMatch(null));
+    assertThrows(NullPointerException.class, () -> matcher.matchClosestColor(null));
+  }
+}
