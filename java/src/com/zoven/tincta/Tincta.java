@@ -27,9 +27,14 @@ import java.util.Optional;
  * which rounds each component to (floor(4096 v) + 1) / 4096, so 0 is stored
  * as 1/4096; the library never hands it a NaN.
  *
+ * <p>The object remembers the settings last written through {@link #setGain},
+ * {@link #configureColorSensor}, {@link #configureProximitySensor} and
+ * {@link #configureProximitySensorLED}, so that {@link #reinitialize()} can
+ * restore them after the chip resets.
+ *
  * <p>Thread safety: every public method is synchronized on the object, so
- * calls from several threads are serialised (and one blocks while another's
- * transfer is on the bus).
+ * calls from several threads are serialised (one waits while another's
+ * transfer is on the bus); {@link #isConnected()} never waits.
  */
 public class Tincta implements AutoCloseable {
   /** The sensor's 7-bit I2C address. */
@@ -342,18 +347,122 @@ public class Tincta implements AutoCloseable {
     }
   }
 
+  /** A snapshot with the status byte read in the same transaction. */
+  public static final class StatusSnapshot {
+    /** The status byte as read, 0 to 255; 0 in simulation. */
+    public final int status;
+    /** Proximity and the four light channels. */
+    public final Snapshot snapshot;
+
+    /** A status byte and a snapshot. */
+    public StatusSnapshot(int status, Snapshot snapshot) {
+      this.status = status;
+      this.snapshot = Objects.requireNonNull(snapshot, "snapshot");
+    }
+
+    /** True when the status shows the chip's reset flag. */
+    public boolean resetFlag() {
+      return (status & kResetFlag) != 0;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+      if (!(other instanceof StatusSnapshot)) {
+        return false;
+      }
+      StatusSnapshot that = (StatusSnapshot) other;
+      return status == that.status && snapshot.equals(that.snapshot);
+    }
+
+    @Override
+    public int hashCode() {
+      return Objects.hash(status, snapshot);
+    }
+
+    @Override
+    public String toString() {
+      return "StatusSnapshot(status " + status + ", " + snapshot + ")";
+    }
+  }
+
+  /** The settings the configuration operations write; a new object holds the defaults. */
+  public static final class Settings {
+    /** Colour gain. */
+    public final GainFactor gain;
+    /** LED pulse frequency. */
+    public final LEDPulseFrequency ledFrequency;
+    /** LED pulse current. */
+    public final LEDCurrent ledCurrent;
+    /** LED pulses per measurement, 0 to 255. */
+    public final int ledPulses;
+    /** Proximity resolution. */
+    public final ProximityResolution proximityResolution;
+    /** Proximity measurement rate. */
+    public final ProximityMeasurementRate proximityRate;
+    /** Colour resolution. */
+    public final ColorResolution colorResolution;
+    /** Colour measurement rate. */
+    public final ColorMeasurementRate colorRate;
+
+    /** The default configuration. */
+    public static final Settings kDefaults = new Settings(GainFactor.k3x,
+        LEDPulseFrequency.k60kHz, LEDCurrent.kPulse100mA, 32, ProximityResolution.k11bit,
+        ProximityMeasurementRate.k50ms, ColorResolution.k19bit, ColorMeasurementRate.k100ms);
+
+    Settings(GainFactor gain, LEDPulseFrequency ledFrequency, LEDCurrent ledCurrent,
+        int ledPulses, ProximityResolution proximityResolution,
+        ProximityMeasurementRate proximityRate, ColorResolution colorResolution,
+        ColorMeasurementRate colorRate) {
+      this.gain = gain;
+      this.ledFrequency = ledFrequency;
+      this.ledCurrent = ledCurrent;
+      this.ledPulses = ledPulses;
+      this.proximityResolution = proximityResolution;
+      this.proximityRate = proximityRate;
+      this.colorResolution = colorResolution;
+      this.colorRate = colorRate;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+      if (!(other instanceof Settings)) {
+        return false;
+      }
+      Settings that = (Settings) other;
+      return gain == that.gain && ledFrequency == that.ledFrequency
+          && ledCurrent == that.ledCurrent && ledPulses == that.ledPulses
+          && proximityResolution == that.proximityResolution
+          && proximityRate == that.proximityRate && colorResolution == that.colorResolution
+          && colorRate == that.colorRate;
+    }
+
+    @Override
+    public int hashCode() {
+      return Objects.hash(gain, ledFrequency, ledCurrent, ledPulses, proximityResolution,
+          proximityRate, colorResolution, colorRate);
+    }
+
+    @Override
+    public String toString() {
+      return "Settings(" + gain + ", " + ledFrequency + ", " + ledCurrent + ", " + ledPulses
+          + ", " + proximityResolution + ", " + proximityRate + ", " + colorResolution + ", "
+          + colorRate + ")";
+    }
+  }
+
   // The colour block runs infrared, green, blue, red, 3 bytes each, at these
   // offsets. A snapshot's read starts at the proximity register, so its 2
   // proximity bytes come before the block.
   private static final int kColorBlockBytes = 12;
   private static final int kSnapshotBytes = 2 + kColorBlockBytes;
+  // A status snapshot starts one register earlier, at the status byte.
+  private static final int kStatusSnapshotBytes = 1 + kSnapshotBytes;
   private static final int kInfraredOffset = 0;
   private static final int kGreenOffset = 3;
   private static final int kBlueOffset = 6;
   private static final int kRedOffset = 9;
 
   private static final int kDefaultMainControl = 0x07;
-  private static final int kDefaultProximityPulses = 32;
   private static final double kCountLimit = 4294967296.0;
 
   // Counts to CIE XYZ, row by row (X, Y, Z); columns apply to red, green, blue.
@@ -365,26 +474,27 @@ public class Tincta implements AutoCloseable {
 
   // Null when the platform refused the channel; every transfer then fails.
   private I2C m_i2c;
-  // Null in hardware mode, and after close().
-  private SimDevice m_simDevice;
+  // Null in hardware mode, and after close(); volatile for isConnected().
+  private volatile SimDevice m_simDevice;
   private SimDouble m_simR;
   private SimDouble m_simG;
   private SimDouble m_simB;
   private SimDouble m_simIR;
   private SimDouble m_simProx;
 
-  private boolean m_connected;
+  // Whether the last transfer succeeded; false before any did.
+  private volatile boolean m_connected;
 
   // The settings reinitialize() re-applies: the defaults, then whatever a
   // configuration call wrote successfully.
-  private GainFactor m_gain = GainFactor.k3x;
-  private LEDPulseFrequency m_ledFrequency = LEDPulseFrequency.k60kHz;
-  private LEDCurrent m_ledCurrent = LEDCurrent.kPulse100mA;
-  private int m_ledPulses = kDefaultProximityPulses;
-  private ProximityResolution m_proximityResolution = ProximityResolution.k11bit;
-  private ProximityMeasurementRate m_proximityRate = ProximityMeasurementRate.k50ms;
-  private ColorResolution m_colorResolution = ColorResolution.k19bit;
-  private ColorMeasurementRate m_colorRate = ColorMeasurementRate.k100ms;
+  private GainFactor m_gain = Settings.kDefaults.gain;
+  private LEDPulseFrequency m_ledFrequency = Settings.kDefaults.ledFrequency;
+  private LEDCurrent m_ledCurrent = Settings.kDefaults.ledCurrent;
+  private int m_ledPulses = Settings.kDefaults.ledPulses;
+  private ProximityResolution m_proximityResolution = Settings.kDefaults.proximityResolution;
+  private ProximityMeasurementRate m_proximityRate = Settings.kDefaults.proximityRate;
+  private ColorResolution m_colorResolution = Settings.kDefaults.colorResolution;
+  private ColorMeasurementRate m_colorRate = Settings.kDefaults.colorRate;
 
   /**
    * Open the sensor on port. In hardware mode this checks the identity,
@@ -406,7 +516,6 @@ public class Tincta implements AutoCloseable {
       m_simB = m_simDevice.createDouble(kSimBlueName, false, 0.0);
       m_simIR = m_simDevice.createDouble(kSimIRName, false, 0.0);
       m_simProx = m_simDevice.createDouble(kSimProximityName, false, 0.0);
-      m_connected = true;
       return;
     }
     if (checkDeviceID()) {
@@ -480,24 +589,27 @@ public class Tincta implements AutoCloseable {
   }
 
   /**
-   * Restore the sensor in place after a reset, without rebuilding the
-   * object: check the identity (reporting a missing or foreign device as the
-   * constructor does), write the start-up configuration with the settings
-   * last written successfully, and clear the reset flag.
+   * Restore the sensor in place after a reset, or after it was absent: check
+   * its identity, clearing the reset flag in the same read, then write the
+   * start-up configuration with the remembered settings ({@link
+   * #getSettings()}) in place of the defaults. Reports nothing to the driver
+   * station.
    *
-   * @return true when the device was identified and every write succeeded;
-   *     always true in simulation, where there is nothing to restore
+   * @return true when every transfer succeeded and the identity matched (on
+   *     false, call again); in simulation true, with no transfer
    */
   public synchronized boolean reinitialize() {
     if (m_simDevice != null) {
       return true;
     }
-    if (!checkDeviceID()) {
+    // Identity and status in one read: reading the status clears the reset
+    // flag before the writes, so a reset that strikes during them stays visible.
+    byte[] idAndStatus = new byte[2];
+    if (read(Register.kDeviceID, 2, idAndStatus)
+        || (idAndStatus[0] & 0xFF) != kExpectedDeviceID) {
       return false;
     }
-    final boolean allWritten = initializeDevice();
-    hasReset();
-    return allWritten && m_connected;
+    return initializeDevice();
   }
 
   /**
@@ -518,12 +630,18 @@ public class Tincta implements AutoCloseable {
   }
 
   /**
-   * True when the most recent transfer succeeded, so a failed reading is
-   * told apart from darkness. In simulation true until a transfer (a
-   * configuration write, or a proximity read without a simulated value) fails.
+   * True when the last transfer on the bus succeeded, so a failure is told
+   * apart from darkness without a snapshot. False before any transfer
+   * succeeded; always true in simulation. Never waits for another thread.
    */
-  public synchronized boolean isConnected() {
-    return m_connected;
+  public boolean isConnected() {
+    return m_simDevice != null || m_connected;
+  }
+
+  /** The settings last written successfully (in simulation, last set), the defaults where none was. */
+  public synchronized Settings getSettings() {
+    return new Settings(m_gain, m_ledFrequency, m_ledCurrent, m_ledPulses,
+        m_proximityResolution, m_proximityRate, m_colorResolution, m_colorRate);
   }
 
   /** Set the gain of the colour channels. */
@@ -553,10 +671,15 @@ public class Tincta implements AutoCloseable {
     writeColorRate(Objects.requireNonNull(res, "res"), Objects.requireNonNull(rate, "rate"));
   }
 
-  // Each configuration write remembers its setting only once the chip took it.
+  // Each configuration write remembers its setting only once the chip took it,
+  // or always in simulation, where the bus has no chip to take it.
+  private boolean keeps(boolean writeFailed) {
+    return !writeFailed || m_simDevice != null;
+  }
+
   private boolean writeGain(GainFactor gain) {
     final boolean failed = write(Register.kColorSensorGain, gain.value & 0xFF);
-    if (!failed) {
+    if (keeps(failed)) {
       m_gain = gain;
     }
     return !failed;
@@ -567,11 +690,11 @@ public class Tincta implements AutoCloseable {
     // Two separate transfers; the pulse count goes out whatever became of the first.
     final boolean ledFailed = write(Register.kProximitySensorLED, (freq.value | current.value) & 0xFF);
     final boolean pulsesFailed = write(Register.kProximitySensorPulses, count);
-    if (!ledFailed) {
+    if (keeps(ledFailed)) {
       m_ledFrequency = freq;
       m_ledCurrent = current;
     }
-    if (!pulsesFailed) {
+    if (keeps(pulsesFailed)) {
       m_ledPulses = count;
     }
     return !ledFailed && !pulsesFailed;
@@ -579,7 +702,7 @@ public class Tincta implements AutoCloseable {
 
   private boolean writeProximityRate(ProximityResolution res, ProximityMeasurementRate rate) {
     final boolean failed = write(Register.kProximitySensorRate, (res.value | rate.value) & 0xFF);
-    if (!failed) {
+    if (keeps(failed)) {
       m_proximityResolution = res;
       m_proximityRate = rate;
     }
@@ -588,7 +711,7 @@ public class Tincta implements AutoCloseable {
 
   private boolean writeColorRate(ColorResolution res, ColorMeasurementRate rate) {
     final boolean failed = write(Register.kColorSensorRate, (res.value | rate.value) & 0xFF);
-    if (!failed) {
+    if (keeps(failed)) {
       m_colorResolution = res;
       m_colorRate = rate;
     }
@@ -691,7 +814,26 @@ public class Tincta implements AutoCloseable {
     if (read(Register.kProximityData, kSnapshotBytes, data)) {
       return Optional.empty();
     }
-    return Optional.of(new Snapshot(decodeColorBlock(data, 2), to11Bit(data, 0)));
+    return Optional.of(decodeSnapshot(data, 0));
+  }
+
+  /**
+   * The status byte, proximity and the four light channels from one 15-byte
+   * read at the status register: a poller learns of a reset in the same
+   * transaction that brings the data. Reading the status clears the chip's
+   * reset flag, so a set flag here is the only notice of that reset
+   * ({@link #hasReset()} afterwards says false). Empty when the transfer
+   * failed. In simulation the status is 0 and the rest is getSnapshot's.
+   */
+  public synchronized Optional<StatusSnapshot> getStatusSnapshot() {
+    if (m_simDevice != null) {
+      return getSnapshot().map(snapshot -> new StatusSnapshot(0, snapshot));
+    }
+    byte[] data = new byte[kStatusSnapshotBytes];
+    if (read(Register.kMainStatus, kStatusSnapshotBytes, data)) {
+      return Optional.empty();
+    }
+    return Optional.of(new StatusSnapshot(data[0] & 0xFF, decodeSnapshot(data, 1)));
   }
 
   // One read of count bytes from reg onward; true when the transfer failed.
@@ -725,6 +867,11 @@ public class Tincta implements AutoCloseable {
     }
     m_connected = !failed;
     return failed;
+  }
+
+  // Proximity and the colour block from the bytes of registers 0x08 to 0x15.
+  private static Snapshot decodeSnapshot(byte[] data, int offset) {
+    return new Snapshot(decodeColorBlock(data, offset + 2), to11Bit(data, offset));
   }
 
   // Counts from a colour block (infrared, green, blue, red) starting at offset.

@@ -10,6 +10,10 @@ import com.zoven.standin.Simulation;
 import com.zoven.tincta.Tincta.ColorMeasurementRate;
 import com.zoven.tincta.Tincta.ColorResolution;
 import com.zoven.tincta.Tincta.GainFactor;
+import com.zoven.tincta.Tincta.LEDCurrent;
+import com.zoven.tincta.Tincta.LEDPulseFrequency;
+import com.zoven.tincta.Tincta.ProximityMeasurementRate;
+import com.zoven.tincta.Tincta.ProximityResolution;
 import edu.wpi.first.hal.util.BoundaryException;
 import edu.wpi.first.wpilibj.I2C;
 import java.util.List;
@@ -65,6 +69,7 @@ class LifecycleTest extends SensorTestBase {
     assertFalse(sensor.hasReset());
     assertFalse(sensor.isConnected());
     assertFalse(sensor.reinitialize());
+    assertEquals(1, Reports.get().size());
     sensor.setGain(GainFactor.k1x);
     sensor.close();
   }
@@ -91,6 +96,8 @@ class LifecycleTest extends SensorTestBase {
     assertFalse(sensor.hasReset());
     assertTrue(sensor.isConnected());
     assertTrue(sensor.reinitialize());
+    assertEquals(new Tincta.StatusSnapshot(0, new Tincta.Snapshot(new Tincta.RawColor(0, 0, 0, 0), 0)),
+        sensor.getStatusSnapshot().orElseThrow());
     assertEquals(List.of(), chip.transfers());
   }
 
@@ -135,11 +142,16 @@ class LifecycleTest extends SensorTestBase {
 
   @Test
   void connectedFollowsTheLastTransfer() {
-    Tincta sensor = openConfigured();
+    chip.setAbsent(true);
+    Tincta sensor = open(kPort);
+    assertFalse(sensor.isConnected(), "nothing has answered yet");
+    chip.setAbsent(false);
+    sensor.getProximity();
+    assertTrue(sensor.isConnected());
     chip.failNextTransfers(1);
     sensor.getRawColor();
     assertFalse(sensor.isConnected());
-    sensor.getProximity();
+    sensor.setGain(GainFactor.k1x);
     assertTrue(sensor.isConnected());
     chip.setFailWrites(true);
     sensor.setGain(GainFactor.k1x);
@@ -147,36 +159,81 @@ class LifecycleTest extends SensorTestBase {
   }
 
   @Test
+  void simulationIsConnectedAndRemembersWhatTheBusRefused() {
+    chip.setAbsent(true);
+    Tincta sensor = openSimulated(kPort);
+    sensor.setGain(GainFactor.k9x);
+    assertTrue(sensor.isConnected());
+    assertEquals(GainFactor.k9x, sensor.getSettings().gain);
+  }
+
+  @Test
+  void settingsAreRememberedOnlyOnceTheirWriteSucceeded() {
+    Tincta sensor = openConfigured();
+    assertEquals(Tincta.Settings.kDefaults, sensor.getSettings());
+    sensor.setGain(GainFactor.k18x);
+    chip.failNextTransfers(1);
+    sensor.configureProximitySensorLED(LEDPulseFrequency.k90kHz, LEDCurrent.kPulse25mA, 7);
+    chip.setFailWrites(true);
+    sensor.configureColorSensor(ColorResolution.k16bit, ColorMeasurementRate.k25ms);
+    Tincta.Settings settings = sensor.getSettings();
+    assertEquals(GainFactor.k18x, settings.gain);
+    assertEquals(LEDPulseFrequency.k60kHz, settings.ledFrequency, "its write failed");
+    assertEquals(7, settings.ledPulses, "its own write succeeded");
+    assertEquals(ColorResolution.k19bit, settings.colorResolution);
+  }
+
+  @Test
   void reinitializeRestoresTheSettingsLastWritten() {
     Tincta sensor = openConfigured();
     sensor.setGain(GainFactor.k18x);
     sensor.configureColorSensor(ColorResolution.k16bit, ColorMeasurementRate.k25ms);
+    sensor.configureProximitySensor(ProximityResolution.k9bit, ProximityMeasurementRate.k200ms);
+    sensor.configureProximitySensorLED(LEDPulseFrequency.k90kHz, LEDCurrent.kPulse25mA, 7);
     chip.setFailWrites(true);
-    sensor.setGain(GainFactor.k1x);  // not taken by the chip, so not remembered
+    sensor.setGain(GainFactor.k1x);
     chip.setFailWrites(false);
 
     chip.powerOnReset();
-    assertTrue(sensor.hasReset());
     chip.clearTransfers();
     assertTrue(sensor.reinitialize());
     assertEquals(List.of(
-        "read 06 1: c2",
-        "write 00: 07", "write 01: 1e", "write 02: 20", "write 03: 1c", "write 04: 40",
-        "write 05: 04",
-        "read 07 1: 00"), chip.transferLines());
+        "read 06 2: c2 20",
+        "write 00: 07", "write 01: 33", "write 02: 07", "write 03: 0e", "write 04: 40",
+        "write 05: 04"), chip.transferLines());
+    assertFalse(sensor.hasReset(), "the identity read cleared the flag");
     assertEquals(List.of(), Reports.get());
   }
 
-  @Test
-  void reinitializeReportsAMissingChipAndFailedWrites() {
+  @ParameterizedTest(name = "{0}")
+  @CsvSource({"absent chip, false, 194, false", "foreign chip, false, 195, false",
+              "failed write, true, 194, true"})
+  void reinitializeFailsQuietly(String name, boolean present, int id, boolean failWrites) {
     Tincta sensor = openConfigured();
-    chip.setAbsent(true);
+    chip.setAbsent(!present && id == 194);
+    chip.setDeviceId(id);
+    chip.setFailWrites(failWrites);
     assertFalse(sensor.reinitialize());
-    assertEquals(List.of("read 06 1: failed"), chip.transferLines());
-    assertEquals(List.of(Tincta.kNotFoundMessage), Reports.errorTexts());
+    assertEquals(List.of(), Reports.get());
+    if (!failWrites) {
+      assertEquals(1, chip.transfers().size(), "no write after a failed identity check");
+    }
+  }
 
-    chip.setAbsent(false);
-    chip.setFailWrites(true);
-    assertFalse(sensor.reinitialize());
+  @Test
+  void statusSnapshotIsOneFifteenByteRead() {
+    Tincta sensor = openConfigured();
+    chip.setRawCounts(1, 2, 3, 4);
+    chip.setProximity(5);
+    chip.powerOnReset();
+    chip.setRegisters(0x00, 0x07);
+    Tincta.StatusSnapshot snapshot = sensor.getStatusSnapshot().orElseThrow();
+    assertTrue(snapshot.resetFlag());
+    assertEquals(new Tincta.Snapshot(new Tincta.RawColor(1, 2, 3, 4), 5), snapshot.snapshot);
+    assertEquals("read 07 15: 20 05 00 04 00 00 02 00 00 03 00 00 01 00 00",
+        chip.transferLines().get(0));
+    assertFalse(sensor.hasReset());
+    chip.setFailReads(true);
+    assertTrue(sensor.getStatusSnapshot().isEmpty());
   }
 }

@@ -141,7 +141,6 @@ class ReadingsTest extends SensorTestBase {
     assertEquals(List.of("read 08 2: 4d 00", "read 08 2: 4d 00"), chip.transferLines());
     chip.setFailReads(true);
     assertEquals(Optional.empty(), sensor.getSnapshot());
-    assertFalse(sensor.isConnected());
   }
 
   @Test
