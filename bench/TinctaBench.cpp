@@ -39,10 +39,10 @@ const int kTargetCounts[] = {1, 4, 16, 256, 4096};
 
 // ---- The hand-written baselines -------------------------------------------
 
-uint32_t Le18(const uint8_t* bytes) {
+uint32_t Le20(const uint8_t* bytes) {
   return (static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
           (static_cast<uint32_t>(bytes[2]) << 16)) &
-         0x3FFFFu;
+         0xFFFFFu;
 }
 
 struct Counts {
@@ -54,7 +54,7 @@ Counts BaselineRawColor(frc::I2C& bus) {
   if (bus.Read(0x0A, 12, block)) {
     return {0, 0, 0, 0};
   }
-  return {Le18(block + 9), Le18(block + 3), Le18(block + 6), Le18(block)};
+  return {Le20(block + 9), Le20(block + 3), Le20(block + 6), Le20(block)};
 }
 
 frc::Color BaselineColor(frc::I2C& bus) {
@@ -82,7 +82,7 @@ zoven::CIEColor BaselineCIEColor(frc::I2C& bus) {
 
 double BaselineIR(frc::I2C& bus) {
   uint8_t raw[3] = {};
-  return bus.Read(0x0A, 3, raw) ? 0.0 : static_cast<double>(Le18(raw));
+  return bus.Read(0x0A, 3, raw) ? 0.0 : static_cast<double>(Le20(raw));
 }
 
 uint32_t BaselineProximity(frc::I2C& bus) {
@@ -97,7 +97,7 @@ std::optional<Tincta::Snapshot> BaselineSnapshot(frc::I2C& bus) {
   }
   const uint8_t* block = raw + 2;
   return Tincta::Snapshot{
-      Tincta::RawColor(Le18(block + 9), Le18(block + 3), Le18(block + 6), Le18(block)),
+      Tincta::RawColor(Le20(block + 9), Le20(block + 3), Le20(block + 6), Le20(block)),
       static_cast<uint32_t>((raw[0] | (raw[1] << 8)) & 0x7FF)};
 }
 

@@ -2,7 +2,7 @@
 // the register contents, the light, the faults (resets included) and a
 // sequence of public calls. Every call returns, and each result is checked
 // against the bytes that actually crossed the bus: a failed colour read gives
-// zero counts, counts from the bus stay within 18 bits, proximity within 11.
+// zero counts, counts from the bus stay within 20 bits, proximity within 11.
 
 #include <cmath>
 #include <cstddef>
@@ -32,7 +32,7 @@ namespace {
 
 constexpr frc::I2C::Port kPort = frc::I2C::kOnboard;
 constexpr int kMaxSteps = 64;
-constexpr uint32_t kMax18Bit = 0x3FFFF;
+constexpr uint32_t kMax20Bit = 0xFFFFF;
 constexpr uint32_t kMax11Bit = 0x7FF;
 
 // One transfer as the sensor's channel made it.
@@ -63,7 +63,7 @@ std::vector<Seen>& SeenTransfers() {
 }
 
 uint32_t Decode18(const uint8_t* b) {
-  return (uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16) & kMax18Bit;
+  return (uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16) & kMax20Bit;
 }
 
 uint32_t Decode11(const uint8_t* b) { return (uint32_t{b[0]} | uint32_t{b[1]} << 8) & kMax11Bit; }
@@ -85,7 +85,7 @@ Tincta::RawColor DecodeBlock(const uint8_t* block) {
 }
 
 bool Within18Bits(const Tincta::RawColor& c) {
-  return c.red <= kMax18Bit && c.green <= kMax18Bit && c.blue <= kMax18Bit && c.ir <= kMax18Bit;
+  return c.red <= kMax20Bit && c.green <= kMax20Bit && c.blue <= kMax20Bit && c.ir <= kMax20Bit;
 }
 
 bool SameColor(const frc::Color& a, const frc::Color& b) {
@@ -231,7 +231,7 @@ class Session {
   void CheckGetIR() {
     const double ir = m_sensor->GetIR();
     const Seen& read = OnlyRead(0x0A, 3);
-    TINCTA_FUZZ_CHECK(ir >= 0.0 && ir <= kMax18Bit && ir == std::floor(ir));
+    TINCTA_FUZZ_CHECK(ir >= 0.0 && ir <= kMax20Bit && ir == std::floor(ir));
     CheckSingleRead(static_cast<uint32_t>(ir), Decode18(read.bytes.data()), read);
   }
 

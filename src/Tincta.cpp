@@ -10,19 +10,18 @@ namespace zoven {
 
 namespace {
 
-// The colour block runs infrared, green, blue, red, 3 bytes each, at these
-// offsets. A snapshot's read starts at the proximity register, so its 2
-// proximity bytes come before the block.
-constexpr int kColorBlockBytes = 12;
-constexpr int kSnapshotBytes = 2 + kColorBlockBytes;
+// A snapshot's read starts at the proximity register, so its proximity bytes
+// come before the colour block.
+constexpr int kSnapshotBytes = Tincta::kProximityBytes + Tincta::kColorBlockBytes;
+static_assert(static_cast<int>(Tincta::Register::kProximityData) + Tincta::kProximityBytes ==
+                  static_cast<int>(Tincta::Register::kDataInfrared),
+              "the colour block follows the proximity value");
 // A status snapshot starts one register earlier, at the status byte.
 constexpr int kStatusSnapshotBytes = 1 + kSnapshotBytes;
-constexpr int kInfraredOffset = 0;
-constexpr int kGreenOffset = 3;
-constexpr int kBlueOffset = 6;
-constexpr int kRedOffset = 9;
 
-constexpr uint8_t kDefaultMainControl = 0x07;
+constexpr uint8_t kDefaultMainControl = Tincta::kMainControlProximityEnable |
+                                        Tincta::kMainControlLightEnable |
+                                        Tincta::kMainControlColorMode;
 constexpr uint8_t kDefaultProximityPulses = 32;
 
 // Two codes ORed into one register byte, as the chip takes them.
@@ -49,9 +48,43 @@ uint32_t SimulatedCount(double value) {
 // them, and GCC emits an inline variable only where it is odr-used. Take each
 // one's address here so that users of the DLL can bind references to them.
 [[gnu::used]] const void* const kExportedConstants[] = {
-    &Tincta::kAddress,      &Tincta::kExpectedDeviceID, &Tincta::kSimDeviceName,
-    &Tincta::kSimRedName,   &Tincta::kSimGreenName,     &Tincta::kSimBlueName,
-    &Tincta::kSimIRName,    &Tincta::kSimProximityName,
+    &Tincta::kAddress,
+    &Tincta::kExpectedDeviceID,
+    &Tincta::kSimDeviceName,
+    &Tincta::kSimRedName,
+    &Tincta::kSimGreenName,
+    &Tincta::kSimBlueName,
+    &Tincta::kSimIRName,
+    &Tincta::kSimProximityName,
+    &Tincta::kMainControlProximityEnable,
+    &Tincta::kMainControlLightEnable,
+    &Tincta::kMainControlColorMode,
+    &Tincta::kStatusProximityDataReady,
+    &Tincta::kStatusProximityInterrupt,
+    &Tincta::kStatusProximityLogicState,
+    &Tincta::kStatusLightDataReady,
+    &Tincta::kStatusLightInterrupt,
+    &Tincta::kStatusResetFlag,
+    &Tincta::kLEDCurrentMask,
+    &Tincta::kLEDPulseFrequencyMask,
+    &Tincta::kProximityRateMask,
+    &Tincta::kProximityResolutionMask,
+    &Tincta::kProximityResolutionShift,
+    &Tincta::kColorRateMask,
+    &Tincta::kColorResolutionMask,
+    &Tincta::kColorResolutionShift,
+    &Tincta::kGainMask,
+    &Tincta::kProximityBits,
+    &Tincta::kProximityMask,
+    &Tincta::kProximityBytes,
+    &Tincta::kLightChannelBits,
+    &Tincta::kLightChannelMask,
+    &Tincta::kLightChannelBytes,
+    &Tincta::kColorBlockBytes,
+    &Tincta::kInfraredOffset,
+    &Tincta::kGreenOffset,
+    &Tincta::kBlueOffset,
+    &Tincta::kRedOffset,
 };
 #endif
 
@@ -126,19 +159,6 @@ Tincta::MainStatus Tincta::GetStatus() {
   return DecodeStatus(byte);
 }
 
-Tincta::MainStatus Tincta::DecodeStatus(uint8_t byte) {
-  MainStatus status{};
-  status.proximityDataReady = byte & 0x01u;
-  status.proximityInterrupt = (byte >> 1) & 0x01u;
-  status.proximityLogicState = (byte >> 2) & 0x01u;
-  status.lightDataReady = (byte >> 3) & 0x01u;
-  status.lightInterrupt = (byte >> 4) & 0x01u;
-  status.resetFlag = (byte >> 5) & 0x01u;
-  const unsigned topBits = static_cast<unsigned>(byte) >> 6;
-  status.reserved = topBits & 0x03u;
-  return status;
-}
-
 bool Tincta::Reinitialize() {
   if (m_simDevice) {
     return true;
@@ -169,14 +189,14 @@ bool Tincta::IsConnected() const {
 Tincta::Settings Tincta::GetSettings() const { return m_settings; }
 
 uint16_t Tincta::Read11BitRegister(Register reg) {
-  uint8_t raw[2] = {};
-  const bool failed = Read(reg, 2, raw);
+  uint8_t raw[kProximityBytes] = {};
+  const bool failed = Read(reg, kProximityBytes, raw);
   return failed ? 0 : To11Bit(raw);
 }
 
 uint32_t Tincta::Read20BitRegister(Register reg) {
-  uint8_t raw[3] = {};
-  const bool failed = Read(reg, 3, raw);
+  uint8_t raw[kLightChannelBytes] = {};
+  const bool failed = Read(reg, kLightChannelBytes, raw);
   return failed ? 0 : To20Bit(raw);
 }
 
@@ -252,6 +272,10 @@ Tincta::RawColor Tincta::GetRawColor() {
   if (failed) {
     return RawColor(0, 0, 0, 0);
   }
+  return DecodeColorBlock(block);
+}
+
+Tincta::RawColor Tincta::DecodeColorBlock(const uint8_t* block) {
   return RawColor(To20Bit(block + kRedOffset), To20Bit(block + kGreenOffset),
                   To20Bit(block + kBlueOffset), To20Bit(block + kInfraredOffset));
 }
@@ -299,8 +323,8 @@ std::optional<Tincta::Snapshot> Tincta::GetSnapshot() {
     if (m_simProx) {
       return Snapshot{color, SimulatedCount(m_simProx.Get())};
     }
-    uint8_t raw[2] = {};
-    const bool failed = Read(Register::kProximityData, 2, raw);
+    uint8_t raw[kProximityBytes] = {};
+    const bool failed = Read(Register::kProximityData, kProximityBytes, raw);
     if (failed) {
       return std::nullopt;
     }
@@ -315,10 +339,7 @@ std::optional<Tincta::Snapshot> Tincta::GetSnapshot() {
 }
 
 Tincta::Snapshot Tincta::DecodeSnapshot(const uint8_t* data) {
-  const uint8_t* block = data + 2;
-  return Snapshot{RawColor(To20Bit(block + kRedOffset), To20Bit(block + kGreenOffset),
-                           To20Bit(block + kBlueOffset), To20Bit(block + kInfraredOffset)),
-                  To11Bit(data)};
+  return Snapshot{DecodeColorBlock(data + kProximityBytes), To11Bit(data)};
 }
 
 std::optional<Tincta::StatusSnapshot> Tincta::GetStatusSnapshot() {

@@ -17,12 +17,12 @@ using Register = Tincta::Register;
 constexpr int Reg(Register reg) { return static_cast<int>(reg); }
 
 constexpr int kLastConfigRegister = Reg(Register::kColorSensorGain);
-constexpr int kProximityBytes = 2;
-constexpr int kChannelBytes = 3;
+constexpr int kProximityBytes = Tincta::kProximityBytes;
+constexpr int kChannelBytes = Tincta::kLightChannelBytes;
 
-constexpr uint8_t kStatusProximityDataReady = 0x01;
-constexpr uint8_t kStatusLightDataReady = 0x08;
-constexpr uint8_t kStatusResetFlag = 0x20;
+constexpr uint8_t kStatusProximityDataReady = Tincta::kStatusProximityDataReady;
+constexpr uint8_t kStatusLightDataReady = Tincta::kStatusLightDataReady;
+constexpr uint8_t kStatusResetFlag = Tincta::kStatusResetFlag;
 // Reading the status clears the reset flag and the data-ready bits; the
 // interrupt bits stay until the interrupt is serviced, which nothing models.
 constexpr uint8_t kStatusClearedByRead =
@@ -126,11 +126,11 @@ uint8_t SensorEmulator::VisibleByte(int reg) const {
   const int red = Reg(Register::kDataRed);
   bool measured = true;
   if (InRange(proximity, proximity + kProximityBytes - 1, reg)) {
-    measured = (control & kProximityEnable) != 0;
+    measured = (control & Tincta::kMainControlProximityEnable) != 0;
   } else if (InRange(infrared, blue - 1, reg)) {
-    measured = (control & kLightEnable) != 0;
+    measured = (control & Tincta::kMainControlLightEnable) != 0;
   } else if (InRange(blue, red + kChannelBytes - 1, reg)) {
-    measured = (control & kLightEnable) != 0 && (control & kColorMode) != 0;
+    measured = (control & Tincta::kMainControlLightEnable) != 0 && (control & Tincta::kMainControlColorMode) != 0;
   }
   return measured ? m_registers.at(static_cast<std::size_t>(reg)) : uint8_t{0};
 }

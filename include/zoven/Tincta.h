@@ -65,11 +65,83 @@ class TINCTA_API Tincta : public frc::ErrorBase {
     kDeviceID = 0x06,                ///< Identity, read-only: kExpectedDeviceID.
     kMainStatus = 0x07,              ///< Status bits, read-only; see MainStatus.
     kProximityData = 0x08,           ///< Proximity, 11 bits over 0x08 and 0x09.
-    kDataInfrared = 0x0A,            ///< Infrared, 18 bits over 0x0A to 0x0C; starts the colour block.
-    kDataGreen = 0x0D,               ///< Green, 18 bits over 0x0D to 0x0F.
-    kDataBlue = 0x10,                ///< Blue, 18 bits over 0x10 to 0x12.
-    kDataRed = 0x13,                 ///< Red, 18 bits over 0x13 to 0x15.
+    kDataInfrared = 0x0A,            ///< Infrared, 20 bits over 0x0A to 0x0C; starts the colour block.
+    kDataGreen = 0x0D,               ///< Green, 20 bits over 0x0D to 0x0F.
+    kDataBlue = 0x10,                ///< Blue, 20 bits over 0x10 to 0x12.
+    kDataRed = 0x13,                 ///< Red, 20 bits over 0x13 to 0x15.
   };
+
+  /// @name Register bits
+  /// Masks and positions of the fields in the registers above, shared by the
+  /// driver, the chip emulator and the tool.
+  ///@{
+  /// kMainControl: proximity measurements run.
+  static constexpr uint8_t kMainControlProximityEnable = 0x01;
+  /// kMainControl: light measurements run.
+  static constexpr uint8_t kMainControlLightEnable = 0x02;
+  /// kMainControl: all four light channels, rather than green and infrared only.
+  static constexpr uint8_t kMainControlColorMode = 0x04;
+
+  /// kMainStatus bit 0: a new proximity value is ready.
+  static constexpr uint8_t kStatusProximityDataReady = 0x01;
+  /// kMainStatus bit 1: the proximity interrupt fired.
+  static constexpr uint8_t kStatusProximityInterrupt = 0x02;
+  /// kMainStatus bit 2: the proximity is past its threshold.
+  static constexpr uint8_t kStatusProximityLogicState = 0x04;
+  /// kMainStatus bit 3: new colour values are ready.
+  static constexpr uint8_t kStatusLightDataReady = 0x08;
+  /// kMainStatus bit 4: the light interrupt fired.
+  static constexpr uint8_t kStatusLightInterrupt = 0x10;
+  /// kMainStatus bit 5: the sensor has reset since the status was last read.
+  static constexpr uint8_t kStatusResetFlag = 0x20;
+
+  /// kProximitySensorLED: the LEDCurrent field.
+  static constexpr uint8_t kLEDCurrentMask = 0x07;
+  /// kProximitySensorLED: the LEDPulseFrequency field.
+  static constexpr uint8_t kLEDPulseFrequencyMask = 0x38;
+  /// kProximitySensorRate: the ProximityMeasurementRate field.
+  static constexpr uint8_t kProximityRateMask = 0x07;
+  /// kProximitySensorRate: the ProximityResolution field.
+  static constexpr uint8_t kProximityResolutionMask = 0x18;
+  /// kProximitySensorRate: position of the ProximityResolution field's lowest bit.
+  static constexpr int kProximityResolutionShift = 3;
+  /// kColorSensorRate: the ColorMeasurementRate field.
+  static constexpr uint8_t kColorRateMask = 0x07;
+  /// kColorSensorRate: the ColorResolution field.
+  static constexpr uint8_t kColorResolutionMask = 0x70;
+  /// kColorSensorRate: position of the ColorResolution field's lowest bit.
+  static constexpr int kColorResolutionShift = 4;
+  /// kColorSensorGain: the GainFactor field.
+  static constexpr uint8_t kGainMask = 0x07;
+
+  /// Bits of a proximity value; the bits above them in its two bytes are not data.
+  static constexpr int kProximityBits = 11;
+  /// Mask of a proximity value's bits: 0x7FF, so 0 to 2047.
+  static constexpr uint16_t kProximityMask = (1u << kProximityBits) - 1;
+  /// Bytes of a proximity value.
+  static constexpr int kProximityBytes = 2;
+  /// Bits of a light channel's value at the finest resolution; the four bits
+  /// above them in its three bytes are not data.
+  static constexpr int kLightChannelBits = 20;
+  /// Mask of a light channel's bits: 0xFFFFF, so 0 to 1048575.
+  static constexpr uint32_t kLightChannelMask = (1u << kLightChannelBits) - 1;
+  /// Bytes of a light channel's value.
+  static constexpr int kLightChannelBytes = 3;
+  /// Bytes of the colour block: infrared, green, blue, red from kDataInfrared.
+  static constexpr int kColorBlockBytes = 4 * kLightChannelBytes;
+  /// Offset of infrared in the colour block.
+  static constexpr int kInfraredOffset =
+      static_cast<int>(Register::kDataInfrared) - static_cast<int>(Register::kDataInfrared);
+  /// Offset of green in the colour block.
+  static constexpr int kGreenOffset =
+      static_cast<int>(Register::kDataGreen) - static_cast<int>(Register::kDataInfrared);
+  /// Offset of blue in the colour block.
+  static constexpr int kBlueOffset =
+      static_cast<int>(Register::kDataBlue) - static_cast<int>(Register::kDataInfrared);
+  /// Offset of red in the colour block.
+  static constexpr int kRedOffset =
+      static_cast<int>(Register::kDataRed) - static_cast<int>(Register::kDataInfrared);
+  ///@}
 
   /// Gain of the colour channels (bits 0-2 of kColorSensorGain).
   enum class GainFactor : int {
@@ -121,14 +193,16 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   };
 
   /// Resolution and integration time of the colour channels (bits 4-6 of
-  /// kColorSensorRate); more bits take longer to integrate.
+  /// kColorSensorRate); more bits take longer to integrate, and the counts of
+  /// the same light grow with the integration time. Each channel then reads
+  /// 0 to 2^bits - 1 (MaxColorCount).
   enum class ColorResolution : int {
-    k20bit = 0x00,  ///< 20 bits, 400 ms integration.
-    k19bit = 0x10,  ///< 19 bits, 200 ms integration; the default.
-    k18bit = 0x20,  ///< 18 bits, 100 ms integration.
-    k17bit = 0x30,  ///< 17 bits, 50 ms integration.
-    k16bit = 0x40,  ///< 16 bits, 25 ms integration.
-    k13bit = 0x50,  ///< 13 bits, 3.125 ms integration.
+    k20bit = 0x00,  ///< 20 bits, 400 ms integration: counts 0 to 1048575.
+    k19bit = 0x10,  ///< 19 bits, 200 ms integration: counts 0 to 524287; the default.
+    k18bit = 0x20,  ///< 18 bits, 100 ms integration: counts 0 to 262143.
+    k17bit = 0x30,  ///< 17 bits, 50 ms integration: counts 0 to 131071.
+    k16bit = 0x40,  ///< 16 bits, 25 ms integration: counts 0 to 65535.
+    k13bit = 0x50,  ///< 13 bits, 3.125 ms integration: counts 0 to 8191.
   };
 
   /// Time between colour measurements (bits 0-2 of kColorSensorRate).
@@ -142,8 +216,10 @@ class TINCTA_API Tincta : public frc::ErrorBase {
     k2000ms = 0x06,  ///< 2000 ms.
   };
 
-  /// The status register's byte. Only resetFlag is acted on; the other bits
-  /// are carried as read.
+  /// The status register's byte, one field per bit. Only resetFlag is acted
+  /// on; the other bits are carried as read. How a compiler lays out
+  /// bit-fields is its own choice, so the record is filled field by field from
+  /// the byte (DecodeStatus), never by copying the byte into it.
   struct MainStatus {
     uint8_t proximityDataReady : 1;   ///< Bit 0: a new proximity value is ready.
     uint8_t proximityInterrupt : 1;   ///< Bit 1: the proximity interrupt fired.
@@ -154,6 +230,55 @@ class TINCTA_API Tincta : public frc::ErrorBase {
     uint8_t reserved : 2;             ///< Bits 6-7.
   };
   static_assert(sizeof(MainStatus) == 1, "MainStatus holds exactly the status register's byte");
+
+  /// The record for a status byte, each field from its bit.
+  static constexpr MainStatus DecodeStatus(uint8_t byte) {
+    MainStatus status{};
+    status.proximityDataReady = (byte & kStatusProximityDataReady) != 0;
+    status.proximityInterrupt = (byte & kStatusProximityInterrupt) != 0;
+    status.proximityLogicState = (byte & kStatusProximityLogicState) != 0;
+    status.lightDataReady = (byte & kStatusLightDataReady) != 0;
+    status.lightInterrupt = (byte & kStatusLightInterrupt) != 0;
+    status.resetFlag = (byte & kStatusResetFlag) != 0;
+    const unsigned topBits = static_cast<unsigned>(byte) >> 6;
+    status.reserved = topBits & 0x03u;
+    return status;
+  }
+
+  /// Bits of each colour count at res: 20 down to 13.
+  static constexpr int ColorResolutionBits(ColorResolution res) {
+    switch (res) {
+      case ColorResolution::k20bit: return 20;
+      case ColorResolution::k19bit: return 19;
+      case ColorResolution::k18bit: return 18;
+      case ColorResolution::k17bit: return 17;
+      case ColorResolution::k16bit: return 16;
+      case ColorResolution::k13bit: return 13;
+    }
+    return kLightChannelBits;
+  }
+
+  /// The largest colour count at res: 2^bits - 1.
+  static constexpr uint32_t MaxColorCount(ColorResolution res) {
+    return (uint32_t{1} << ColorResolutionBits(res)) - 1;
+  }
+
+  /// Bits of the proximity value at res: 8 to 11.
+  static constexpr int ProximityResolutionBits(ProximityResolution res) {
+    return 8 + (static_cast<int>(res) >> kProximityResolutionShift);
+  }
+
+  /// The factor that gain multiplies the colour counts by: 1, 3, 6, 9 or 18.
+  static constexpr int GainMultiplier(GainFactor gain) {
+    switch (gain) {
+      case GainFactor::k1x: return 1;
+      case GainFactor::k3x: return 3;
+      case GainFactor::k6x: return 6;
+      case GainFactor::k9x: return 9;
+      case GainFactor::k18x: return 18;
+    }
+    return 0;
+  }
 
   /// Raw counts of the four light channels.
   struct RawColor {
@@ -206,7 +331,9 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// sum is 0 (darkness or a failed read).
   frc::Color GetColor();
 
-  /// The four raw counts; all zero when the read failed.
+  /// The four raw counts; all zero when the read failed. From the bus each
+  /// lies in 0 to 1048575 (20 bits), at most MaxColorCount of the configured
+  /// ColorResolution.
   RawColor GetRawColor();
 
   /// The raw counts mapped to CIE XYZ (not normalised, may be negative).
@@ -216,7 +343,8 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// on with its fraction).
   double GetIR();
 
-  /// The proximity count, 0 to 2047 from the bus and 0 when the read failed;
+  /// The proximity count, 0 to 2047 from the bus (at most 2^bits - 1 at a
+  /// lower ProximityResolution) and 0 when the read failed;
   /// higher is closer.
   uint32_t GetProximity();
 
@@ -307,21 +435,23 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   bool WriteGain(const Settings& settings);
   // A setting is kept when its write succeeded, or always in simulation.
   bool Keeps(bool writeFailed) const { return !writeFailed || static_cast<bool>(m_simDevice); }
-  static MainStatus DecodeStatus(uint8_t byte);
   // Proximity and the colour block from the bytes of registers 0x08 to 0x15.
   Snapshot DecodeSnapshot(const uint8_t* data);
 
   // Two little-endian bytes; the top five bits of the high byte are not data.
   uint16_t To11Bit(const uint8_t* raw) {
-    return static_cast<uint16_t>((raw[0] | (raw[1] << 8)) & 0x7FF);
+    return static_cast<uint16_t>((raw[0] | (raw[1] << 8)) & kProximityMask);
   }
 
-  // Three little-endian bytes; the channels carry 18 bits, whatever the name.
+  // Three little-endian bytes; the top four bits of the high byte are not data.
   uint32_t To20Bit(const uint8_t* raw) {
     return (static_cast<uint32_t>(raw[0]) | (static_cast<uint32_t>(raw[1]) << 8) |
             (static_cast<uint32_t>(raw[2]) << 16)) &
-           0x3FFFFu;
+           kLightChannelMask;
   }
+
+  // The four counts of a colour block of kColorBlockBytes.
+  RawColor DecodeColorBlock(const uint8_t* block);
 
   uint16_t Read11BitRegister(Register reg);
   uint32_t Read20BitRegister(Register reg);

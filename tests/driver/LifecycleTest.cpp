@@ -1,7 +1,6 @@
 // Construction traffic in each mode, HasReset, destruction and ports.
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -158,14 +157,28 @@ TEST_F(LifecycleTest, HasResetReadsBitFiveOfTheStatus) {
   }
 }
 
-TEST(MainStatusTest, HoldsTheStatusByteWithTheResetFlagAtBitFive) {
-  // Programs may copy a status byte into the record; the bit-fields must lie
-  // where the chip puts its bits.
-  Tincta::MainStatus status{};
-  status.resetFlag = 1;
-  uint8_t byte = 0;
-  std::memcpy(&byte, &status, sizeof byte);
-  EXPECT_EQ(byte, 0x20);
+TEST(MainStatusTest, DecodesEachFieldFromItsBit) {
+  const struct {
+    uint8_t byte;
+    int proximityDataReady, proximityInterrupt, proximityLogicState, lightDataReady,
+        lightInterrupt, resetFlag, reserved;
+  } cases[] = {
+      {0x00, 0, 0, 0, 0, 0, 0, 0}, {0x01, 1, 0, 0, 0, 0, 0, 0}, {0x02, 0, 1, 0, 0, 0, 0, 0},
+      {0x04, 0, 0, 1, 0, 0, 0, 0}, {0x08, 0, 0, 0, 1, 0, 0, 0}, {0x10, 0, 0, 0, 0, 1, 0, 0},
+      {0x20, 0, 0, 0, 0, 0, 1, 0}, {0x40, 0, 0, 0, 0, 0, 0, 1}, {0x80, 0, 0, 0, 0, 0, 0, 2},
+      {0xDF, 1, 1, 1, 1, 1, 0, 3}, {0xFF, 1, 1, 1, 1, 1, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "status 0x" << std::hex << int{c.byte});
+    const Tincta::MainStatus status = Tincta::DecodeStatus(c.byte);
+    EXPECT_EQ(status.proximityDataReady, c.proximityDataReady);
+    EXPECT_EQ(status.proximityInterrupt, c.proximityInterrupt);
+    EXPECT_EQ(status.proximityLogicState, c.proximityLogicState);
+    EXPECT_EQ(status.lightDataReady, c.lightDataReady);
+    EXPECT_EQ(status.lightInterrupt, c.lightInterrupt);
+    EXPECT_EQ(status.resetFlag, c.resetFlag);
+    EXPECT_EQ(status.reserved, c.reserved);
+  }
 }
 
 TEST_F(LifecycleTest, HasResetSeesAResetMidRunOnce) {
@@ -254,7 +267,7 @@ TEST_F(LifecycleTest, SensorsOnTwoPortsInHardwareTalkToTheirOwnChips) {
 
   m_chip->SetProximity(100);
   other->SetProximity(200);
-  other->SetRegister(Reg(Register::kMainControl), emulator::kProximityEnable);
+  other->SetRegister(Reg(Register::kMainControl), Tincta::kMainControlProximityEnable);
   EXPECT_EQ(onboard.GetProximity(), 100u);
   EXPECT_EQ(mxp.GetProximity(), 200u);
   standin::DetachDevice(frc::I2C::kMXP, Tincta::kAddress);

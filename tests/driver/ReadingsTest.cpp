@@ -19,7 +19,7 @@ constexpr double kHalfStep = 0.0001220703125;  // frc::Color's value for a 0 com
 
 using ReadingsTest = EmulatedSensorTest;
 
-TEST_F(ReadingsTest, ColourBlockDecodesInfraredGreenBlueRedLittleEndianTo18Bits) {
+TEST_F(ReadingsTest, ColourBlockDecodesInfraredGreenBlueRedLittleEndianTo20Bits) {
   const struct {
     const char* name;
     std::vector<uint8_t> block;
@@ -28,15 +28,22 @@ TEST_F(ReadingsTest, ColourBlockDecodesInfraredGreenBlueRedLittleEndianTo18Bits)
       {"one value per channel",
        {0x10, 0x27, 0x00, 0x20, 0x4E, 0x00, 0x30, 0x75, 0x00, 0x40, 0x9C, 0x00},
        RawColor(40000, 20000, 30000, 10000)},
-      {"the top six bits of each third byte dropped",
+      {"every bit of the low nibble of each third byte kept",
        {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
-       RawColor(0x000B0A, 0x020504, 0x010807, 0x030201)},
-      {"all bits set", std::vector<uint8_t>(12, 0xFF), RawColor(262143, 262143, 262143, 262143)},
+       RawColor(0x0C0B0A, 0x060504, 0x090807, 0x030201)},
+      {"the top four bits of each third byte dropped",
+       {0x01, 0x02, 0xF3, 0x04, 0x05, 0x16, 0x07, 0x08, 0x89, 0x0A, 0x0B, 0x4C},
+       RawColor(0x0C0B0A, 0x060504, 0x090807, 0x030201)},
+      {"all bits set", std::vector<uint8_t>(12, 0xFF),
+       RawColor(1048575, 1048575, 1048575, 1048575)},
+      {"2^18 and more come through whole",
+       {0x00, 0x00, 0x04, 0x00, 0x00, 0x08, 0xFF, 0xFF, 0x07, 0xE0, 0x93, 0x04},
+       RawColor(300000, 0x80000, 0x7FFFF, 0x40000)},
       {"only byte 9 set is red", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, RawColor(1, 0, 0, 0)},
       {"only byte 0 set is infrared", {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        RawColor(0, 0, 0, 1)},
-      {"high byte only, below the mask", {0, 0, 0x02, 0, 0, 0x03, 0, 0, 0x01, 0, 0, 0xFC},
-       RawColor(0, 0x30000, 0x10000, 0x20000)},
+      {"high byte only, its top four bits dropped", {0, 0, 0x02, 0, 0, 0x03, 0, 0, 0x01, 0, 0, 0xFC},
+       RawColor(0xC0000, 0x30000, 0x10000, 0x20000)},
   };
   auto sensor = MakeSensor();
   for (const auto& c : cases) {
@@ -48,12 +55,14 @@ TEST_F(ReadingsTest, ColourBlockDecodesInfraredGreenBlueRedLittleEndianTo18Bits)
   }
 }
 
-TEST_F(ReadingsTest, InfraredIsOneThreeByteReadMaskedTo18Bits) {
+TEST_F(ReadingsTest, InfraredIsOneThreeByteReadMaskedTo20Bits) {
   const struct {
     std::vector<uint8_t> bytes;
     double expected;
   } cases[] = {
-      {{0xFF, 0xFF, 0xFF}, 262143.0},
+      {{0xFF, 0xFF, 0xFF}, 1048575.0},
+      {{0x0A, 0x0B, 0x0C}, 0x0C0B0A},
+      {{0xE0, 0x93, 0x04}, 300000.0},
       {{0x56, 0x34, 0x12}, 0x23456},
       {{0x10, 0x27, 0x00}, 10000.0},
   };

@@ -108,7 +108,7 @@ TEST_F(SimulationTest, WithoutAProximityValueProximityComesFromTheBus) {
   ASSERT_TRUE(SimulatedSensor(kPort));
   ASSERT_FALSE(SimulatedSensor(kPort).GetDouble(Tincta::kSimProximityName));
   m_chip->SetProximity(1234);
-  m_chip->SetRegister(Reg(Register::kMainControl), emulator::kProximityEnable);
+  m_chip->SetRegister(Reg(Register::kMainControl), Tincta::kMainControlProximityEnable);
   m_chip->ClearTransfers();
   Set(Tincta::kSimRedName, 7.0);
 

@@ -26,11 +26,14 @@ TEST_F(SnapshotTest, OneFourteenByteReadAtProximityDecodesEverything) {
       {"one value per channel",
        {0xD2, 0x04, 0x10, 0x27, 0x00, 0x20, 0x4E, 0x00, 0x30, 0x75, 0x00, 0x40, 0x9C, 0x00},
        RawColor(40000, 20000, 30000, 10000), 1234},
-      {"all bits set", std::vector<uint8_t>(14, 0xFF), RawColor(262143, 262143, 262143, 262143),
-       2047},
+      {"all bits set", std::vector<uint8_t>(14, 0xFF),
+       RawColor(1048575, 1048575, 1048575, 1048575), 2047},
       {"the bits above each mask dropped",
-       {0x00, 0xF8, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
-       RawColor(0x000B0A, 0x020504, 0x010807, 0x030201), 0},
+       {0x00, 0xF8, 0x01, 0x02, 0xF3, 0x04, 0x05, 0x16, 0x07, 0x08, 0x89, 0x0A, 0x0B, 0x4C},
+       RawColor(0x0C0B0A, 0x060504, 0x090807, 0x030201), 0},
+      {"2^18 and more come through whole",
+       {0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x08, 0xFF, 0xFF, 0x07, 0xE0, 0x93, 0x04},
+       RawColor(300000, 0x80000, 0x7FFFF, 0x40000), 0},
   };
   auto sensor = MakeSensor();
   for (const auto& c : cases) {
@@ -52,13 +55,13 @@ TEST_F(SnapshotTest, OneFourteenByteReadAtProximityDecodesEverything) {
 
 TEST_F(SnapshotTest, ReadingsOfAChipThatMeasuresAgreeWithTheLightInput) {
   auto sensor = MakeSensor();
-  m_chip->SetRawCounts(262143, 1, 65536, 300000);  // infrared is clamped by the chip
+  m_chip->SetRawCounts(300000, 1, 65536, 524287);
   m_chip->SetProximity(2047);
 
   const auto snapshot = sensor->GetSnapshot();
 
   ASSERT_TRUE(snapshot.has_value());
-  EXPECT_EQ(snapshot->color, RawColor(262143, 1, 65536, 262143));
+  EXPECT_EQ(snapshot->color, RawColor(300000, 1, 65536, 524287));
   EXPECT_EQ(snapshot->proximity, 2047u);
 }
 

@@ -34,6 +34,24 @@ static_assert(Reg(Register::kDeviceID) == 0x06 && Reg(Register::kMainStatus) == 
               Reg(Register::kDataGreen) == 0x0D && Reg(Register::kDataBlue) == 0x10 &&
               Reg(Register::kDataRed) == 0x13);
 static_assert(Tincta::kAddress == 0x52 && Tincta::kExpectedDeviceID == 0xC2);
+// The same for the fields inside the registers.
+static_assert(Tincta::kMainControlProximityEnable == 0x01 &&
+              Tincta::kMainControlLightEnable == 0x02 && Tincta::kMainControlColorMode == 0x04);
+static_assert(Tincta::kStatusProximityDataReady == 0x01 &&
+              Tincta::kStatusProximityInterrupt == 0x02 &&
+              Tincta::kStatusProximityLogicState == 0x04 && Tincta::kStatusLightDataReady == 0x08 &&
+              Tincta::kStatusLightInterrupt == 0x10 && Tincta::kStatusResetFlag == 0x20);
+static_assert(Tincta::kLEDCurrentMask == 0x07 && Tincta::kLEDPulseFrequencyMask == 0x38 &&
+              Tincta::kProximityRateMask == 0x07 && Tincta::kProximityResolutionMask == 0x18 &&
+              Tincta::kColorRateMask == 0x07 && Tincta::kColorResolutionMask == 0x70 &&
+              Tincta::kGainMask == 0x07);
+static_assert(Tincta::kProximityMask == 0x7FF && Tincta::kLightChannelMask == 0xFFFFF &&
+              Tincta::kColorBlockBytes == 12 && Tincta::kInfraredOffset == 0 &&
+              Tincta::kGreenOffset == 3 && Tincta::kBlueOffset == 6 && Tincta::kRedOffset == 9);
+
+constexpr uint8_t kProximityEnable = Tincta::kMainControlProximityEnable;
+constexpr uint8_t kLightEnable = Tincta::kMainControlLightEnable;
+constexpr uint8_t kColorMode = Tincta::kMainControlColorMode;
 
 class SensorEmulatorTest : public ::testing::Test {
  protected:
@@ -86,8 +104,8 @@ TEST_F(SensorEmulatorTest, LightInputIsStoredLittleEndianAndClamped) {
   m_chip.SetRawCounts(0xFFFFFFFF, 262144, 262143, 0);
   m_chip.SetProximity(5000);
   EXPECT_THAT(ReadBytes(Reg(Register::kProximityData), 14),
-              ElementsAre(0xFF, 0x07, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0x03, 0xFF,
-                          0xFF, 0x03));
+              ElementsAre(0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xFF, 0xFF, 0x03, 0xFF,
+                          0xFF, 0x0F));
 }
 
 TEST_F(SensorEmulatorTest, DataReadsZeroWhileItsMeasurementIsOff) {

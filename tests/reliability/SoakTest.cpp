@@ -30,7 +30,7 @@ using emulator::FailedReadFill;
 using emulator::SensorEmulator;
 
 constexpr frc::I2C::Port kPort = frc::I2C::kOnboard;
-constexpr uint32_t kMax18Bit = 0x3FFFF;
+constexpr uint32_t kMax20Bit = 0xFFFFF;
 constexpr uint32_t kMax11Bit = 0x7FF;
 
 // TINCTA_SOAK_ITERATIONS shortens the run for slow checkers such as valgrind.
@@ -103,7 +103,7 @@ class Soak {
       case 5: m_chip->SetDeviceId(static_cast<uint8_t>(Pick(256))); break;
       case 6: m_chip->PowerOnReset(); break;
       case 7: {
-        // Any 32-bit counts; the chip keeps 18 and 11 bits of them. Named so
+        // Any 32-bit counts; the chip keeps 20 and 11 bits of them. Named so
         // that the draws happen in one order on every compiler.
         const uint32_t red = Any();
         const uint32_t green = Any();
@@ -128,7 +128,7 @@ class Soak {
       }
       case 3: {
         const double ir = m_sensor->GetIR();
-        ASSERT_TRUE(ir >= 0.0 && ir <= kMax18Bit);
+        ASSERT_TRUE(ir >= 0.0 && ir <= kMax20Bit);
         break;
       }
       case 4: ASSERT_LE(m_sensor->GetProximity(), kMax11Bit); break;
@@ -142,10 +142,10 @@ class Soak {
   }
 
   void Take(const Tincta::RawColor& raw) {
-    ASSERT_LE(std::max({raw.red, raw.green, raw.blue, raw.ir}), kMax18Bit);
+    ASSERT_LE(std::max({raw.red, raw.green, raw.blue, raw.ir}), kMax20Bit);
     // The matcher normalises by itself; these stay within [0, 1] after scaling.
-    m_colour = frc::Color(raw.red / double{kMax18Bit}, raw.green / double{kMax18Bit},
-                          raw.blue / double{kMax18Bit});
+    m_colour = frc::Color(raw.red / double{kMax20Bit}, raw.green / double{kMax20Bit},
+                          raw.blue / double{kMax20Bit});
   }
 
   void Match() {

@@ -14,13 +14,6 @@
 
 namespace zoven::emulator {
 
-/// Bits of the main control register that the chip model acts on.
-enum MainControlBits : uint8_t {
-  kProximityEnable = 0x01,  ///< Proximity measurements run; else proximity reads 0.
-  kLightEnable = 0x02,      ///< Colour measurements run; else the colour data reads 0.
-  kColorMode = 0x04,        ///< All four light channels (rather than ambient light only).
-};
-
 /// What a failed read leaves in the caller's buffer.
 enum class FailedReadFill {
   kNothing,  ///< The buffer is left as it was.
@@ -58,8 +51,9 @@ inline bool operator!=(const TransferRecord& a, const TransferRecord& b) { retur
 ///   PowerOnReset(), and cleared, with both data-ready bits (0 and 3), by any
 ///   read that covers the status register.
 /// - Data registers hold the light input little-endian. They read 0 while main
-///   control's kLightEnable (colour) or kProximityEnable (proximity) bit is
-///   clear; red and blue also read 0 while kColorMode is clear (ambient light
+///   control's Tincta::kMainControlLightEnable (colour) or
+///   Tincta::kMainControlProximityEnable (proximity) bit is clear; red and
+///   blue also read 0 while Tincta::kMainControlColorMode is clear (ambient light
 ///   mode measures green and infrared only). Main control powers up as 0.
 class SensorEmulator : public standin::I2CDevice {
  public:
@@ -83,7 +77,7 @@ class SensorEmulator : public standin::I2CDevice {
   /// reset flag set; the light input and the faults are kept.
   void PowerOnReset();
 
-  /// Set the light the chip sees: counts clamped to 18 bits (262143). Sets the
+  /// Set the light the chip sees: counts clamped to 20 bits (1048575). Sets the
   /// status's light data-ready bit.
   void SetRawCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir);
   /// Set the proximity the chip sees, clamped to 11 bits (2047). Sets the
@@ -91,9 +85,9 @@ class SensorEmulator : public standin::I2CDevice {
   void SetProximity(uint32_t proximity);
 
   /// Largest light count the data registers hold.
-  static constexpr uint32_t kMaxLightCount = 0x3FFFF;
+  static constexpr uint32_t kMaxLightCount = Tincta::kLightChannelMask;
   /// Largest proximity the data registers hold.
-  static constexpr uint32_t kMaxProximity = 0x7FF;
+  static constexpr uint32_t kMaxProximity = Tincta::kProximityMask;
   /// The identity byte at power-on.
   static constexpr uint8_t kPowerOnDeviceId = Tincta::kExpectedDeviceID;
 
