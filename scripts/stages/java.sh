@@ -7,5 +7,5 @@ source "$(dirname "$0")/../lib/common.sh"
 ensure_packages "${HOST_PACKAGES[@]}" openjdk-17-jdk-headless junit5
 cd "$TINCTA_ROOT"
 cmake --preset java
-cmake --build --preset java --target tincta_java tincta_java_sources tincta_java_tests
+cmake --build --preset java --target tincta_java tincta_java_sources tincta_java_tests tincta_transfer_log
 ctest --preset java

@@ -1,0 +1,431 @@
+#include "SharedVectors.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <frc/I2C.h>
+#include <frc/simulation/SimDeviceSim.h>
+#include <standin/Bus.h>
+#include <standin/Reports.h>
+#include <standin/Simulation.h>
+
+namespace zoven::vectors {
+
+namespace {
+
+using T = Tincta;
+
+template <typename E>
+struct Named {
+  const char* name;
+  E value;
+};
+
+// Every enumerator by name, in declaration order, as the vectors name them.
+constexpr Named<T::Register> kRegisters[] = {
+    {"kMainControl", T::Register::kMainControl},
+    {"kProximitySensorLED", T::Register::kProximitySensorLED},
+    {"kProximitySensorPulses", T::Register::kProximitySensorPulses},
+    {"kProximitySensorRate", T::Register::kProximitySensorRate},
+    {"kColorSensorRate", T::Register::kColorSensorRate},
+    {"kColorSensorGain", T::Register::kColorSensorGain},
+    {"kDeviceID", T::Register::kDeviceID},
+    {"kMainStatus", T::Register::kMainStatus},
+    {"kProximityData", T::Register::kProximityData},
+    {"kDataInfrared", T::Register::kDataInfrared},
+    {"kDataGreen", T::Register::kDataGreen},
+    {"kDataBlue", T::Register::kDataBlue},
+    {"kDataRed", T::Register::kDataRed},
+};
+constexpr Named<T::GainFactor> kGains[] = {
+    {"k1x", T::GainFactor::k1x}, {"k3x", T::GainFactor::k3x},   {"k6x", T::GainFactor::k6x},
+    {"k9x", T::GainFactor::k9x}, {"k18x", T::GainFactor::k18x},
+};
+constexpr Named<T::LEDPulseFrequency> kFrequencies[] = {
+    {"k60kHz", T::LEDPulseFrequency::k60kHz}, {"k70kHz", T::LEDPulseFrequency::k70kHz},
+    {"k80kHz", T::LEDPulseFrequency::k80kHz}, {"k90kHz", T::LEDPulseFrequency::k90kHz},
+    {"k100kHz", T::LEDPulseFrequency::k100kHz},
+};
+constexpr Named<T::LEDCurrent> kCurrents[] = {
+    {"kPulse2mA", T::LEDCurrent::kPulse2mA},     {"kPulse5mA", T::LEDCurrent::kPulse5mA},
+    {"kPulse10mA", T::LEDCurrent::kPulse10mA},   {"kPulse25mA", T::LEDCurrent::kPulse25mA},
+    {"kPulse50mA", T::LEDCurrent::kPulse50mA},   {"kPulse75mA", T::LEDCurrent::kPulse75mA},
+    {"kPulse100mA", T::LEDCurrent::kPulse100mA}, {"kPulse125mA", T::LEDCurrent::kPulse125mA},
+};
+constexpr Named<T::ProximityResolution> kProximityResolutions[] = {
+    {"k8bit", T::ProximityResolution::k8bit},
+    {"k9bit", T::ProximityResolution::k9bit},
+    {"k10bit", T::ProximityResolution::k10bit},
+    {"k11bit", T::ProximityResolution::k11bit},
+};
+constexpr Named<T::ProximityMeasurementRate> kProximityRates[] = {
+    {"k6ms", T::ProximityMeasurementRate::k6ms},     {"k12ms", T::ProximityMeasurementRate::k12ms},
+    {"k25ms", T::ProximityMeasurementRate::k25ms},   {"k50ms", T::ProximityMeasurementRate::k50ms},
+    {"k100ms", T::ProximityMeasurementRate::k100ms},
+    {"k200ms", T::ProximityMeasurementRate::k200ms},
+    {"k400ms", T::ProximityMeasurementRate::k400ms},
+};
+constexpr Named<T::ColorResolution> kColorResolutions[] = {
+    {"k20bit", T::ColorResolution::k20bit}, {"k19bit", T::ColorResolution::k19bit},
+    {"k18bit", T::ColorResolution::k18bit}, {"k17bit", T::ColorResolution::k17bit},
+    {"k16bit", T::ColorResolution::k16bit}, {"k13bit", T::ColorResolution::k13bit},
+};
+constexpr Named<T::ColorMeasurementRate> kColorRates[] = {
+    {"k25ms", T::ColorMeasurementRate::k25ms},     {"k50ms", T::ColorMeasurementRate::k50ms},
+    {"k100ms", T::ColorMeasurementRate::k100ms},   {"k200ms", T::ColorMeasurementRate::k200ms},
+    {"k500ms", T::ColorMeasurementRate::k500ms},   {"k1000ms", T::ColorMeasurementRate::k1000ms},
+    {"k2000ms", T::ColorMeasurementRate::k2000ms},
+};
+
+template <typename E, std::size_t N>
+E Parse(const Named<E> (&table)[N], const std::string& name) {
+  for (const auto& entry : table) {
+    if (name == entry.name) {
+      return entry.value;
+    }
+  }
+  throw std::invalid_argument("unknown enumerator " + name);
+}
+
+template <typename E, std::size_t N>
+std::string NameOf(const Named<E> (&table)[N], E value) {
+  for (const auto& entry : table) {
+    if (entry.value == value) {
+      return entry.name;
+    }
+  }
+  return "?";
+}
+
+template <typename E, std::size_t N>
+std::vector<std::string> Codes(const Named<E> (&table)[N]) {
+  std::vector<std::string> codes;
+  for (const auto& entry : table) {
+    codes.push_back(std::string(entry.name) + "=" + std::to_string(static_cast<int>(entry.value)));
+  }
+  return codes;
+}
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> tokens;
+  std::string token;
+  while (in >> token) {
+    tokens.push_back(token);
+  }
+  return tokens;
+}
+
+std::string Join(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (const auto& token : tokens) {
+    text += (text.empty() ? "" : " ") + token;
+  }
+  return text;
+}
+
+std::string HexByte(int value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02x", value & 0xFF);
+  return text;
+}
+
+std::string Counts(const T::RawColor& c) {
+  return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) +
+         " " + std::to_string(c.ir);
+}
+
+std::string SnapshotText(const std::optional<T::Snapshot>& s) {
+  return s ? Counts(s->color) + " " + std::to_string(s->proximity) : "none";
+}
+
+// Whole numbers as integers, others with six decimals.
+std::string Number(double value) {
+  if (value == std::rint(value) && std::fabs(value) < 9007199254740992.0) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+}  // namespace
+
+class RegisterFile : public standin::I2CDevice {
+ public:
+  RegisterFile() { m_registers[0x06] = Tincta::kExpectedDeviceID; }
+
+  bool Read(int registerAddress, int count, uint8_t* data) override {
+    if (Fails() || registerAddress + count > static_cast<int>(m_registers.size())) {
+      return true;
+    }
+    for (int i = 0; i < count; ++i) {
+      data[i] = m_registers[static_cast<std::size_t>(registerAddress + i)];
+    }
+    return false;
+  }
+
+  bool Write(int registerAddress, uint8_t data) override {
+    if (Fails()) {
+      return true;
+    }
+    m_registers[static_cast<std::size_t>(registerAddress)] = data;
+    return false;
+  }
+
+  void Set(int reg, const std::vector<std::string>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      m_registers.at(static_cast<std::size_t>(reg) + i) = static_cast<uint8_t>(Hex(bytes[i]));
+    }
+  }
+
+  bool absent = false;
+  int failCountdown = 0;
+
+ private:
+  bool Fails() {
+    if (failCountdown > 0 && --failCountdown == 0) {
+      return true;
+    }
+    return absent;
+  }
+
+  std::array<uint8_t, 256> m_registers{};
+};
+
+std::vector<Line> SharedVectors::Lines(const std::string& kind) const {
+  std::vector<Line> selected;
+  for (const auto& line : lines) {
+    if (line.kind == kind) {
+      selected.push_back(line);
+    }
+  }
+  return selected;
+}
+
+SharedVectors Load(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  SharedVectors vectors;
+  Scenario scenario;
+  bool inScenario = false;
+  bool inExpect = false;
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    const std::vector<std::string> tokens = Tokens(raw.substr(0, raw.find('#')));
+    if (tokens.empty()) {
+      continue;
+    }
+    if (inScenario) {
+      if (tokens.size() == 1 && tokens[0] == "end") {
+        vectors.scenarios.push_back(scenario);
+        inScenario = false;
+      } else if (tokens.size() == 1 && tokens[0] == "expect") {
+        inExpect = true;
+      } else if (inExpect) {
+        scenario.expected.push_back(Join(tokens));
+      } else {
+        scenario.steps.push_back(tokens);
+      }
+    } else if (tokens[0] == "scenario" && tokens.size() == 2) {
+      scenario = Scenario{tokens[1], {}, {}};
+      inScenario = true;
+      inExpect = false;
+    } else {
+      Line line;
+      line.number = number;
+      line.kind = tokens[0];
+      bool after = false;
+      for (std::size_t i = 1; i < tokens.size(); ++i) {
+        if (tokens[i] == "->") {
+          after = true;
+        } else {
+          (after ? line.expected : line.given).push_back(tokens[i]);
+        }
+      }
+      vectors.lines.push_back(line);
+    }
+  }
+  if (inScenario) {
+    throw std::runtime_error(path + ": scenario " + scenario.name + " has no end");
+  }
+  return vectors;
+}
+
+int Hex(const std::string& token) { return std::stoi(token, nullptr, 16); }
+
+std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, bool failed) {
+  std::string line = std::string(read ? "read " : "write ") + HexByte(reg);
+  if (read) {
+    line += " " + std::to_string(count);
+  }
+  line += ":";
+  if (read && failed) {
+    return line + " failed";
+  }
+  for (int i = 0; i < count; ++i) {
+    line += " " + HexByte(data[i]);
+  }
+  return failed ? line + " failed" : line;
+}
+
+std::vector<std::string> EnumeratorCodes(const std::string& enumeration) {
+  if (enumeration == "Register") return Codes(kRegisters);
+  if (enumeration == "GainFactor") return Codes(kGains);
+  if (enumeration == "LEDPulseFrequency") return Codes(kFrequencies);
+  if (enumeration == "LEDCurrent") return Codes(kCurrents);
+  if (enumeration == "ProximityResolution") return Codes(kProximityResolutions);
+  if (enumeration == "ProximityMeasurementRate") return Codes(kProximityRates);
+  if (enumeration == "ColorResolution") return Codes(kColorResolutions);
+  if (enumeration == "ColorMeasurementRate") return Codes(kColorRates);
+  return {};
+}
+
+Bench::Bench() : m_device(std::make_shared<RegisterFile>()) {
+  standin::SetReportsEchoedToStderr(false);
+  standin::ClearDriverStationReports();
+  standin::SetSimDevicesEnabled(false);
+  standin::SetRefusedSimValueName("");
+  // Nothing but the register file answers: no i2c-dev file behind either port.
+  standin::SetBusDevicePath(frc::I2C::kOnboard, "");
+  standin::SetBusDevicePath(frc::I2C::kMXP, "");
+  standin::AttachDevice(frc::I2C::kOnboard, Tincta::kAddress, m_device);
+  m_observer = standin::AddTransferObserver([this](const standin::Transfer& t) {
+    m_log.push_back(FormatTransfer(t.kind == standin::TransferKind::kRead, t.registerAddress,
+                                   t.count, t.data, t.failed));
+  });
+}
+
+Bench::~Bench() {
+  m_sensor.reset();
+  standin::RemoveTransferObserver(m_observer);
+  standin::DetachDevice(frc::I2C::kOnboard, Tincta::kAddress);
+  standin::ResetBusDevicePaths();
+  standin::SetSimDevicesEnabled(false);
+  standin::SetRefusedSimValueName("");
+  standin::ClearDriverStationReports();
+}
+
+void Bench::Set(int reg, const std::vector<std::string>& bytes) { m_device->Set(reg, bytes); }
+
+void Bench::New(const std::string& port) {
+  m_sensor.reset();
+  m_sensor = std::make_unique<Tincta>(port == "kMXP" ? frc::I2C::kMXP : frc::I2C::kOnboard);
+}
+
+std::string Bench::Call(const std::string& operation, const std::vector<std::string>& args) {
+  if (!m_sensor) {
+    throw std::invalid_argument(operation + " before the sensor was built");
+  }
+  Tincta& s = *m_sensor;
+  if (operation == "setGain") {
+    s.SetGain(Parse(kGains, args.at(0)));
+    return "";
+  }
+  if (operation == "configureColorSensor") {
+    s.ConfigureColorSensor(Parse(kColorResolutions, args.at(0)), Parse(kColorRates, args.at(1)));
+    return "";
+  }
+  if (operation == "configureProximitySensor") {
+    s.ConfigureProximitySensor(Parse(kProximityResolutions, args.at(0)),
+                               Parse(kProximityRates, args.at(1)));
+    return "";
+  }
+  if (operation == "configureProximitySensorLED") {
+    s.ConfigureProximitySensorLED(Parse(kFrequencies, args.at(0)), Parse(kCurrents, args.at(1)),
+                                  static_cast<uint8_t>(std::stoi(args.at(2))));
+    return "";
+  }
+  if (operation == "getRawColor") return Counts(s.GetRawColor());
+  if (operation == "getIR") return Number(s.GetIR());
+  if (operation == "getProximity") return std::to_string(s.GetProximity());
+  if (operation == "getSnapshot") return SnapshotText(s.GetSnapshot());
+  if (operation == "getStatusSnapshot") {
+    const auto status = s.GetStatusSnapshot();
+    if (!status) {
+      return "none";
+    }
+    const T::MainStatus& b = status->status;
+    const int byte = b.proximityDataReady | (b.proximityInterrupt << 1) |
+                     (b.proximityLogicState << 2) | (b.lightDataReady << 3) |
+                     (b.lightInterrupt << 4) | (b.resetFlag << 5) | (b.reserved << 6);
+    return HexByte(byte) + " " + SnapshotText(status->snapshot);
+  }
+  if (operation == "hasReset") return s.HasReset() ? "true" : "false";
+  if (operation == "isConnected") return s.IsConnected() ? "true" : "false";
+  if (operation == "reinitialize") return s.Reinitialize() ? "true" : "false";
+  if (operation == "getSettings") {
+    const T::Settings settings = s.GetSettings();
+    return NameOf(kGains, settings.gain) + " " + NameOf(kFrequencies, settings.ledFrequency) +
+           " " + NameOf(kCurrents, settings.ledCurrent) + " " +
+           std::to_string(settings.ledPulses) + " " +
+           NameOf(kProximityResolutions, settings.proximityResolution) + " " +
+           NameOf(kProximityRates, settings.proximityRate) + " " +
+           NameOf(kColorResolutions, settings.colorResolution) + " " +
+           NameOf(kColorRates, settings.colorRate);
+  }
+  throw std::invalid_argument("unknown operation " + operation);
+}
+
+std::string Bench::Step(const std::vector<std::string>& step) {
+  const std::string& what = step.at(0);
+  const std::vector<std::string> args(step.begin() + 1, step.end());
+  if (what == "set") {
+    Set(Hex(args.at(0)), std::vector<std::string>(args.begin() + 1, args.end()));
+  } else if (what == "absent") {
+    m_device->absent = true;
+  } else if (what == "present") {
+    m_device->absent = false;
+  } else if (what == "fail-transfer") {
+    m_device->failCountdown = std::stoi(args.at(0));
+  } else if (what == "simulation") {
+    standin::SetSimDevicesEnabled(true);
+  } else if (what == "refuse") {
+    standin::SetRefusedSimValueName(args.at(0));
+  } else if (what == "new") {
+    New(args.at(0));
+  } else if (what == "sim") {
+    frc::sim::SimDeviceSim device(Tincta::kSimDeviceName, 0, Tincta::kAddress);
+    hal::SimDouble value = device.GetDouble(args.at(0).c_str());
+    if (!value) {
+      throw std::invalid_argument("no simulated value " + args.at(0));
+    }
+    value.Set(std::stod(args.at(1)));
+  } else if (what == "call") {
+    const std::string result =
+        Call(args.at(0), std::vector<std::string>(args.begin() + 1, args.end()));
+    return result.empty() ? "" : args.at(0) + " = " + result;
+  } else {
+    throw std::invalid_argument("unknown step " + what);
+  }
+  return "";
+}
+
+std::vector<std::string> RunScenario(const Scenario& scenario) {
+  Bench bench;
+  std::size_t reportsSeen = 0;
+  for (const auto& step : scenario.steps) {
+    const std::string result = bench.Step(step);
+    const std::vector<std::string> reports = standin::GetDriverStationReports();
+    for (; reportsSeen < reports.size(); ++reportsSeen) {
+      bench.Log().push_back("report " + reports[reportsSeen]);
+    }
+    if (!result.empty()) {
+      bench.Log().push_back(result);
+    }
+  }
+  return bench.Log();
+}
+
+}  // namespace zoven::vectors
