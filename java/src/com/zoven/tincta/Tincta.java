@@ -61,12 +61,36 @@ public class Tincta implements AutoCloseable {
   public static final String kUnknownDeviceMessage =
       "Unknown device found with same I2C address as ZOVEN color sensor";
 
-  /** Bits 0-19 of a light channel; the bits above carry no data. */
-  public static final int kLightChannelMask = 0xFFFFF;
-  /** Bits 0-10 of the proximity value. */
-  public static final int kProximityMask = 0x7FF;
-  /** The status register's reset flag. */
-  public static final int kResetFlag = 0x20;
+  // Masks and positions of the fields in the registers, as the C++ library names them.
+
+  /** kMainControl: proximity measurements run. */
+  public static final int kMainControlProximityEnable = 0x01;
+  /** kMainControl: light measurements run. */
+  public static final int kMainControlLightEnable = 0x02;
+  /** kMainControl: all four light channels, rather than green and infrared only. */
+  public static final int kMainControlColorMode = 0x04;
+
+  /** kMainStatus bit 0: a new proximity value is ready. */
+  public static final int kStatusProximityDataReady = 0x01;
+  /** kMainStatus bit 1: the proximity interrupt fired. */
+  public static final int kStatusProximityInterrupt = 0x02;
+  /** kMainStatus bit 2: the proximity is past its threshold. */
+  public static final int kStatusProximityLogicState = 0x04;
+  /** kMainStatus bit 3: new colour values are ready. */
+  public static final int kStatusLightDataReady = 0x08;
+  /** kMainStatus bit 4: the light interrupt fired. */
+  public static final int kStatusLightInterrupt = 0x10;
+  /** kMainStatus bit 5: the sensor has reset since the status was last read. */
+  public static final int kStatusResetFlag = 0x20;
+
+  /** Bits of a proximity value; the bits above them in its two bytes are not data. */
+  public static final int kProximityBits = 11;
+  /** Mask of a proximity value's bits: 0x7FF, so 0 to 2047. */
+  public static final int kProximityMask = (1 << kProximityBits) - 1;
+  /** Bits of a light channel's value at the finest resolution; the four above are not data. */
+  public static final int kLightChannelBits = 20;
+  /** Mask of a light channel's bits: 0xFFFFF, so 0 to 1048575. */
+  public static final int kLightChannelMask = (1 << kLightChannelBits) - 1;
 
   /**
    * The device's registers, by address. Multi-byte values are little-endian
@@ -272,6 +296,50 @@ public class Tincta implements AutoCloseable {
     }
   }
 
+  /** Bits of each colour count at res: 20 down to 13. */
+  public static int colorResolutionBits(ColorResolution res) {
+    switch (Objects.requireNonNull(res, "res")) {
+      case k20bit:
+        return 20;
+      case k19bit:
+        return 19;
+      case k18bit:
+        return 18;
+      case k17bit:
+        return 17;
+      case k16bit:
+        return 16;
+      default:
+        return 13;
+    }
+  }
+
+  /** The largest colour count at res: 2^bits - 1. */
+  public static int maxColorCount(ColorResolution res) {
+    return (1 << colorResolutionBits(res)) - 1;
+  }
+
+  /** Bits of the proximity value at res: 8 to 11. */
+  public static int proximityResolutionBits(ProximityResolution res) {
+    return 8 + (Objects.requireNonNull(res, "res").value >> 3);
+  }
+
+  /** The factor that gain multiplies the colour counts by: 1, 3, 6, 9 or 18. */
+  public static int gainMultiplier(GainFactor gain) {
+    switch (Objects.requireNonNull(gain, "gain")) {
+      case k1x:
+        return 1;
+      case k3x:
+        return 3;
+      case k6x:
+        return 6;
+      case k9x:
+        return 9;
+      default:
+        return 18;
+    }
+  }
+
   /**
    * Raw counts of the four light channels: 0 to 1048575 from the bus (20
    * bits), 0 to 4294967295 from simulated values, hence {@code long}.
@@ -362,7 +430,7 @@ public class Tincta implements AutoCloseable {
 
     /** True when the status shows the chip's reset flag. */
     public boolean resetFlag() {
-      return (status & kResetFlag) != 0;
+      return (status & kStatusResetFlag) != 0;
     }
 
     @Override
@@ -626,7 +694,7 @@ public class Tincta implements AutoCloseable {
     if (failed) {
       return false;
     }
-    return (status[0] & kResetFlag) != 0;
+    return (status[0] & kStatusResetFlag) != 0;
   }
 
   /**

@@ -11,6 +11,7 @@ import com.zoven.tincta.Tincta.ProximityMeasurementRate;
 import com.zoven.tincta.Tincta.ProximityResolution;
 import java.util.List;
 import java.util.function.Consumer;
+import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -86,5 +87,16 @@ class ConfigurationTest extends SensorTestBase {
     Tincta simulated = openSimulated(kPort);
     simulated.configureColorSensor(ColorResolution.k20bit, ColorMeasurementRate.k25ms);
     assertEquals(List.of("write 04: 00"), chip.transferLines());
+  }
+
+  @Test
+  void codesTellTheirRangesAndFactors() {
+    assertEquals(1048575, Tincta.maxColorCount(ColorResolution.k20bit));
+    assertEquals(524287, Tincta.maxColorCount(ColorResolution.k19bit));
+    assertEquals(8191, Tincta.maxColorCount(ColorResolution.k13bit));
+    assertEquals(List.of(8, 9, 10, 11), Stream.of(ProximityResolution.values())
+        .map(Tincta::proximityResolutionBits).collect(Collectors.toList()));
+    assertEquals(List.of(1, 3, 6, 9, 18), Stream.of(GainFactor.values())
+        .map(Tincta::gainMultiplier).collect(Collectors.toList()));
   }
 }

@@ -34,7 +34,7 @@ class LifecycleTest extends SensorTestBase {
     Tincta sensor = open(kPort);
     assertEquals(kStartUp, chip.transferLines());
     assertEquals(List.of(), Reports.get());
-    assertEquals(0, chip.register(0x07) & Tincta.kResetFlag);
+    assertEquals(0, chip.register(0x07) & Tincta.kStatusResetFlag);
     assertTrue(sensor.isConnected());
   }
 
