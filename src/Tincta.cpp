@@ -280,8 +280,9 @@ Tincta::RawColor Tincta::DecodeColorBlock(const uint8_t* block) {
                   To20Bit(block + kBlueOffset), To20Bit(block + kInfraredOffset));
 }
 
-frc::Color Tincta::GetColor() {
-  const RawColor raw = GetRawColor();
+frc::Color Tincta::GetColor() { return ToColor(GetRawColor()); }
+
+frc::Color Tincta::ToColor(const RawColor& raw) {
   const double r = raw.red;
   const double g = raw.green;
   const double b = raw.blue;

@@ -14,6 +14,12 @@ namespace zoven {
 /// A measured colour is divided by the sum of its components before it is
 /// compared, so only its chromaticity counts; targets are compared as they
 /// were added. The confidence of a match is 1 minus its distance, in [0, 1].
+///
+/// Thread safety: calls on one matcher are not synchronised. Matching only
+/// reads the targets and threshold, so several threads may match at once as
+/// long as none adds a target or sets the threshold meanwhile; otherwise use
+/// one matcher per thread, or a lock of your own. Different matchers are
+/// independent.
 class TINCTA_API ColorMatch {
  public:
   /// An empty target list and a confidence threshold of 0.95.

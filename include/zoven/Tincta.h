@@ -331,6 +331,9 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// sum is 0 (darkness or a failed read).
   frc::Color GetColor();
 
+  /// The colour GetColor gives for these counts (from a snapshot, say).
+  static frc::Color ToColor(const RawColor& raw);
+
   /// The four raw counts; all zero when the read failed. From the bus each
   /// lies in 0 to 1048575 (20 bits), at most MaxColorCount of the configured
   /// ColorResolution.
