@@ -48,4 +48,10 @@ public class Color {
   public int hashCode() {
     return Objects.hash(red, green, blue);
   }
+
+  // For test messages only; programs never rely on it.
+  @Override
+  public String toString() {
+    return "Color(" + red + ", " + green + ", " + blue + ")";
+  }
 }
