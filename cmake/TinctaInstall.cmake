@@ -14,8 +14,11 @@ mark_as_advanced(TINCTA_INSTALL_CMAKEDIR)
 set_target_properties(Tincta PROPERTIES EXPORT_NAME Tincta)
 set_target_properties(TinctaPlatform PROPERTIES EXPORT_NAME Platform)
 set_target_properties(TinctaEmulator PROPERTIES EXPORT_NAME Emulator)
+set_target_properties(TinctaWpiutil PROPERTIES EXPORT_NAME PlatformWpiutil)
+set_target_properties(TinctaWpiHal PROPERTIES EXPORT_NAME PlatformWpiHal)
+set_target_properties(TinctaWpilibc PROPERTIES EXPORT_NAME PlatformWpilibc)
 
-install(TARGETS Tincta TinctaPlatform TinctaEmulator
+install(TARGETS Tincta TinctaPlatform TinctaWpiutil TinctaWpiHal TinctaWpilibc TinctaEmulator
   EXPORT TinctaTargets
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime
@@ -23,13 +26,18 @@ install(TARGETS Tincta TinctaPlatform TinctaEmulator
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Development
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
-# One include root for all three: zoven/, frc/, hal/, wpi/, standin/ and
-# zoven/emulator/ do not overlap.
+# The library's and the emulator's headers (zoven/, zoven/emulator/) at the
+# include root. The stand-in's (frc/, hal/, wpi/, standin/) in a folder of
+# their own, so that they never shadow a real install of the platform; only
+# Tincta::Platform and the .pc files put it on the include path.
 install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/include/"
-    "${PROJECT_SOURCE_DIR}/platform/include/"
     "${PROJECT_SOURCE_DIR}/emulator/include/"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
+  COMPONENT Development
+  FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/include/"
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/tincta-platform"
   COMPONENT Development
   FILES_MATCHING PATTERN "*.h")
 
@@ -45,7 +53,8 @@ configure_package_config_file(
 write_basic_package_version_file(
   "${PROJECT_BINARY_DIR}/TinctaConfigVersion.cmake"
   VERSION "${PROJECT_VERSION}"
-  COMPATIBILITY SameMajorVersion)
+  # Before 1.0 a minor release may break the interface: 0.1.x accepts 0.1 only.
+  COMPATIBILITY SameMinorVersion)
 install(FILES
     "${PROJECT_BINARY_DIR}/TinctaConfig.cmake"
     "${PROJECT_BINARY_DIR}/TinctaConfigVersion.cmake"

@@ -46,7 +46,7 @@ install_build() {
     log "configuring $dir from preset $preset"
     cmake --preset "$preset" -B "$dir"
   fi
-  cmake --build "$dir" --target Tincta TinctaPlatform TinctaEmulator
+  cmake --build "$dir" --target Tincta TinctaWpilibc TinctaEmulator
   local component
   for component in Runtime Development; do
     cmake --install "$dir" --prefix "$stage" --component "$component" >/dev/null

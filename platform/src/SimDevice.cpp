@@ -174,6 +174,18 @@ HAL_SimValueHandle HAL_CreateSimValue(HAL_SimDeviceHandle device, const char* na
   return handle;
 }
 
+HAL_SimValueHandle HAL_CreateSimValueEnum(HAL_SimDeviceHandle device, const char* name,
+                                          HAL_Bool readonly, int32_t numOptions,
+                                          const char** options, int32_t initialValue) {
+  // The option names are the simulator's display matter; the stand-in keeps
+  // the index, but still refuses a list it could not have read.
+  if (numOptions < 0 || (numOptions > 0 && options == nullptr)) {
+    return 0;
+  }
+  const HAL_Value value = HAL_MakeEnum(initialValue);
+  return HAL_CreateSimValue(device, name, readonly, &value);
+}
+
 void HAL_GetSimValue(HAL_SimValueHandle handle, struct HAL_Value* value) {
   if (value == nullptr) {
     return;
@@ -288,6 +300,12 @@ void HAL_EnumerateSimValues(HAL_SimDeviceHandle device, void* param,
 }  // extern "C"
 
 namespace hal {
+
+SimDevice::SimDevice(const char* name, int index)
+    : m_handle(name == nullptr
+                   ? 0
+                   : HAL_CreateSimDevice(
+                         (std::string(name) + '[' + std::to_string(index) + ']').c_str())) {}
 
 SimDevice::SimDevice(const char* name, int index, int channel)
     : m_handle(name == nullptr

@@ -21,14 +21,15 @@ version="$(jq -r .version "$out/Tincta.json")"
 unzip -q "$(find "$out/maven" -name "Tincta-cpp-$version-linuxathena.zip")" -d "$work/zip"
 unzip -q "$(find "$out/maven" -name "Tincta-cpp-$version-headers.zip")" -d "$work/zip/include"
 shared="$work/zip/linux/athena/shared"
-# The platform stand-in and the emulator come from the arm build itself.
+# The platform stand-in (under the platform's library names) and the emulator
+# come from the arm build itself; nothing is copied into the packaged folder.
 for component in Runtime Development; do
   cmake --install "$arm_build" --prefix "$work/arm" --component "$component" >/dev/null
 done
-cp -P "$work/arm"/lib/libTinctaPlatform.so* "$shared/"
 arm-linux-gnueabi-g++ -std=c++17 -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp \
-  -I"$work/zip/include" -I"$work/arm/include" examples/consumer/main.cpp \
-  "$work/arm/lib/libTinctaEmulator.a" -L"$shared" -lTincta -lTinctaPlatform -o "$work/consumer"
+  -I"$work/zip/include" -I"$work/arm/include" -I"$work/arm/include/tincta-platform" \
+  examples/consumer/main.cpp "$work/arm/lib/libTinctaEmulator.a" \
+  -L"$shared" -lTincta -L"$work/arm/lib" -lwpilibc -lwpiHal -lwpiutil -o "$work/consumer"
 arm-linux-gnueabi-readelf -d "$work/consumer" | grep -q 'Shared library: \[libTincta.so\]' ||
   die "the consumer does not load libTincta.so by its packaged name"
-LD_LIBRARY_PATH="$shared" qemu-arm -L /usr/arm-linux-gnueabi "$work/consumer"
+LD_LIBRARY_PATH="$shared:$work/arm/lib" qemu-arm -L /usr/arm-linux-gnueabi "$work/consumer"

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -22,8 +21,8 @@ using ::testing::StrictMock;
 
 constexpr int kAddress = 0x52;
 
-static_assert(!std::is_copy_constructible_v<frc::I2C>, "a channel owns its transport");
-static_assert(!std::is_copy_assignable_v<frc::I2C>, "a channel owns its transport");
+static_assert(!std::is_copy_constructible_v<frc::I2C>, "a channel is not copied");
+static_assert(!std::is_copy_assignable_v<frc::I2C>, "a channel is not copied");
 
 class MockDevice : public standin::I2CDevice {
  public:
@@ -189,16 +188,6 @@ TEST_F(I2CTest, ObserversCanBeRemovedEvenFromACallback) {
   channel.Write(0x00, 0x01);
   channel.Write(0x00, 0x02);
   EXPECT_EQ(calls, 1);
-}
-
-TEST_F(I2CTest, MovedChannelKeepsItsTransport) {
-  EXPECT_CALL(*m_device, Write(0x00, 0x01)).WillOnce(Return(false));
-  frc::I2C original(frc::I2C::kOnboard, kAddress);
-  frc::I2C moved(std::move(original));
-  EXPECT_FALSE(moved.Write(0x00, 0x01));
-  EXPECT_EQ(moved.GetPort(), frc::I2C::kOnboard);
-  EXPECT_EQ(moved.GetDeviceAddress(), kAddress);
-  EXPECT_TRUE(original.Write(0x00, 0x01));  // NOLINT(bugprone-use-after-move): fails, no crash
 }
 
 }  // namespace

@@ -1,53 +1,30 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include <stdint.h>
 
+#include <vector>
+
+#include <wpi/StringRef.h>
 #include <wpi/Twine.h>
+
+#include "frc/Error.h"
 
 namespace frc {
 
-/// An error recorded by an object derived from ErrorBase: a code, a message
-/// and where it was raised.
-class Error {
- public:
-  /// An error number; 0 means no error.
-  using Code = int32_t;
-
-  Error() = default;
-  /// An error with a code, message and source location.
-  Error(Code code, std::string_view message, std::string_view filename,
-        std::string_view function, int lineNumber);
-
-  /// The error code; 0 means no error.
-  Code GetCode() const { return m_code; }
-  /// The message given when the error was set.
-  const std::string& GetMessage() const { return m_message; }
-  /// The source file that set the error.
-  const std::string& GetFilename() const { return m_filename; }
-  /// The function that set the error.
-  const std::string& GetFunction() const { return m_function; }
-  /// The line that set the error.
-  int GetLineNumber() const { return m_lineNumber; }
-  /// Forget the error.
-  void Clear();
-
- private:
-  Code m_code = 0;
-  std::string m_message;
-  std::string m_filename;
-  std::string m_function;
-  int m_lineNumber = 0;
-};
-
 /// Base of objects that keep an error state of their own.
+///
+/// The virtual functions, their order and the data member are the platform's
+/// binary interface: a class derived from this one in a library gets its
+/// table of virtual functions from the platform's library.
 class ErrorBase {
  public:
   ErrorBase();
-  virtual ~ErrorBase();
-  ErrorBase(const ErrorBase&) = delete;
-  ErrorBase& operator=(const ErrorBase&) = delete;
+  virtual ~ErrorBase() = default;
+
+  ErrorBase(const ErrorBase&) = default;
+  ErrorBase& operator=(const ErrorBase&) = default;
+  ErrorBase(ErrorBase&&) = default;
+  ErrorBase& operator=(ErrorBase&&) = default;
 
   /// The object's current error.
   virtual Error& GetError();
@@ -56,29 +33,43 @@ class ErrorBase {
   /// Forget the object's error.
   virtual void ClearError() const;
   /// Record an error from errno with a context message.
-  virtual void SetErrnoError(const wpi::Twine& contextMessage, std::string_view filename,
-                             std::string_view function, int lineNumber) const;
-  /// Record an error from the vision library.
+  virtual void SetErrnoError(const wpi::Twine& contextMessage, wpi::StringRef filename,
+                             wpi::StringRef function, int lineNumber) const;
+  /// Record an error from the vision library (a result of 0 or less).
   virtual void SetImaqError(int success, const wpi::Twine& contextMessage,
-                            std::string_view filename, std::string_view function,
+                            wpi::StringRef filename, wpi::StringRef function,
                             int lineNumber) const;
-  /// Record an error code with a context message.
+  /// Record an error code with a context message; code 0 records nothing.
   virtual void SetError(Error::Code code, const wpi::Twine& contextMessage,
-                        std::string_view filename, std::string_view function,
+                        wpi::StringRef filename, wpi::StringRef function,
                         int lineNumber) const;
   /// Record a value that fell outside [minRange, maxRange].
   virtual void SetErrorRange(Error::Code code, int32_t minRange, int32_t maxRange,
                              int32_t requestedValue, const wpi::Twine& contextMessage,
-                             std::string_view filename, std::string_view function,
+                             wpi::StringRef filename, wpi::StringRef function,
                              int lineNumber) const;
   /// Record one of the platform's own errors by message.
   virtual void SetWPIError(const wpi::Twine& errorMessage, Error::Code code,
-                           const wpi::Twine& contextMessage, std::string_view filename,
-                           std::string_view function, int lineNumber) const;
+                           const wpi::Twine& contextMessage, wpi::StringRef filename,
+                           wpi::StringRef function, int lineNumber) const;
   /// Copy another object's error into this one.
   virtual void CloneError(const ErrorBase& rhs) const;
-  /// True when the recorded error is fatal.
+  /// True when the recorded error is fatal (a negative code).
   virtual bool StatusIsFatal() const;
+
+  /// Record an error in the process-wide list.
+  static void SetGlobalError(Error::Code code, const wpi::Twine& contextMessage,
+                             wpi::StringRef filename, wpi::StringRef function, int lineNumber);
+  /// Record one of the platform's own errors in the process-wide list.
+  static void SetGlobalWPIError(const wpi::Twine& errorMessage, const wpi::Twine& contextMessage,
+                                wpi::StringRef filename, wpi::StringRef function,
+                                int lineNumber);
+  /// The most recent process-wide error.
+  static Error GetGlobalError();
+  /// Every process-wide error still kept, oldest first.
+  static std::vector<Error> GetGlobalErrors();
+  /// Forget the process-wide errors.
+  void ClearGlobalErrors();
 
  protected:
   // Error-setting is logically const in the platform's design, so it is mutable.

@@ -1,21 +1,22 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include <stdint.h>
 
-namespace standin {
-class I2CTransport;
-}
+#include <hal/I2CTypes.h>
+
+#include "frc/ErrorBase.h"
 
 namespace frc {
 
 /// A channel to one device on one of the controller's I2C buses.
 ///
-/// The channel picks its transport when it is constructed: an in-process
-/// device attached to (port, address) with standin::AttachDevice, else the
-/// Linux i2c-dev device file of the port, else none (every transfer fails).
-/// It owns its transport, so it can be moved but not copied.
-class I2C {
+/// In the stand-in a channel picks its transport when it is constructed: an
+/// in-process device attached to (port, address) with standin::AttachDevice,
+/// else the Linux i2c-dev device file of the port, else none (every transfer
+/// fails). Transfers return true when they failed. A channel can be neither
+/// copied nor, as on the platform (whose port handle cannot take the invalid
+/// port back), moved: the defaulted move operations do not compile when used.
+class I2C : public ErrorBase {
  public:
   /// The controller's I2C buses.
   enum Port {
@@ -25,34 +26,47 @@ class I2C {
 
   /// Open a channel to the device at the 7-bit deviceAddress on port.
   I2C(Port port, int deviceAddress);
-  ~I2C();
+  ~I2C() override;
 
-  I2C(const I2C&) = delete;
-  I2C& operator=(const I2C&) = delete;
-  /// Take over another channel and its transport.
-  I2C(I2C&&) noexcept;
-  /// Close this channel, then take over another's transport.
-  I2C& operator=(I2C&&) noexcept;
+  I2C(I2C&&) = default;
+  I2C& operator=(I2C&&) = default;
 
-  /// Read count bytes from consecutive registers starting at registerAddress
-  /// into data. Returns true when the transfer failed (a count outside
-  /// 1..standin::kMaxTransferBytes, a null buffer or a register outside
-  /// 0..255 fails without a transfer and leaves data untouched).
-  bool Read(int registerAddress, int count, uint8_t* data);
+  /// Send sendSize bytes, then receive receiveSize bytes, in one transaction.
+  /// The stand-in carries a register read (1 byte out, 1 to 255 in) and a
+  /// register write (2 bytes out, none in) and fails other shapes.
+  bool Transaction(uint8_t* dataToSend, int sendSize, uint8_t* dataReceived, int receiveSize);
 
-  /// Write one byte to registerAddress. Returns true when the transfer failed
-  /// (a register outside 0..255 fails without a transfer).
+  /// Address the device without data (the stand-in fails this).
+  bool AddressOnly();
+
+  /// Write one byte to registerAddress (a register outside 0..255 fails
+  /// without a transfer).
   bool Write(int registerAddress, uint8_t data);
 
-  /// The port this channel was opened on.
-  Port GetPort() const { return m_port; }
-  /// The 7-bit device address this channel talks to.
+  /// Send count bytes as one write (the stand-in carries 2: register, byte).
+  bool WriteBulk(uint8_t* data, int count);
+
+  /// Read count bytes from consecutive registers starting at registerAddress
+  /// into data (a count outside 1..standin::kMaxTransferBytes, a null buffer
+  /// or a register outside 0..255 fails without a transfer and leaves data
+  /// untouched).
+  bool Read(int registerAddress, int count, uint8_t* data);
+
+  /// Read count bytes without addressing a register (the stand-in fails this).
+  bool ReadOnly(int count, uint8_t* buffer);
+
+  /// True when count registers from registerAddress hold expected.
+  bool VerifySensor(int registerAddress, int count, const uint8_t* expected);
+
+  /// The port this channel was opened on (the stand-in's addition; not for a
+  /// moved-from channel).
+  Port GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPort>(m_port)); }
+  /// The 7-bit device address this channel talks to (the stand-in's addition).
   int GetDeviceAddress() const { return m_deviceAddress; }
 
  private:
-  Port m_port;
+  hal::I2CPort m_port;
   int m_deviceAddress;
-  std::unique_ptr<standin::I2CTransport> m_transport;
 };
 
 }  // namespace frc

@@ -1,51 +1,25 @@
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-/// Handle of a simulated device; 0 means none.
-typedef int32_t HAL_SimDeviceHandle;
-/// Handle of a value of a simulated device; 0 means none.
-typedef int32_t HAL_SimValueHandle;
-/// The platform's boolean.
-typedef int32_t HAL_Bool;
+#ifdef __cplusplus
+#include <initializer_list>
+#endif
 
-/// Type tags of a HAL_Value.
-enum HAL_Type {
-  HAL_UNASSIGNED = 0,  ///< No value.
-  HAL_BOOLEAN = 0x01,  ///< data.v_boolean is set.
-  HAL_DOUBLE = 0x02,   ///< data.v_double is set.
-  HAL_ENUM = 0x04,     ///< data.v_enum is set.
-  HAL_INT = 0x08,      ///< data.v_int is set.
-  HAL_LONG = 0x10,     ///< data.v_long is set.
-};
+#include "hal/Types.h"
+#include "hal/Value.h"
 
-/// A tagged simulated value: 8 bytes of payload, then the 32-bit type tag.
-struct HAL_Value {
-  union {
-    HAL_Bool v_boolean;
-    double v_double;
-    int32_t v_enum;
-    int32_t v_int;
-    int64_t v_long;
-  } data;               ///< The payload; the member named by type is set.
-  enum HAL_Type type;   ///< Which payload member holds the value.
-};
+// Simulated devices: a device is a named set of named values that a driver
+// creates and a simulator reads and sets. Devices are granted only where the
+// platform simulates (see standin::SetSimDevicesEnabled); elsewhere every
+// create call returns 0 and a driver falls back to its hardware.
 
-static_assert(sizeof(HAL_Value) == 16, "HAL_Value is 8 bytes of payload and an 8-aligned tag");
-
-/// A HAL_Value holding a double.
-inline HAL_Value HAL_MakeDouble(double value) {
-  HAL_Value result{};
-  result.type = HAL_DOUBLE;
-  result.data.v_double = value;
-  return result;
-}
-
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /// Create a simulated device named name. Returns 0 when the platform does not
-/// simulate devices (the default; see standin::SetSimDevicesEnabled) or when a
-/// device of that name already exists.
+/// simulate devices or when a device of that name already exists.
 HAL_SimDeviceHandle HAL_CreateSimDevice(const char* name);
 
 /// Free a simulated device and all its values. Their handles are never reused.
@@ -56,11 +30,73 @@ void HAL_FreeSimDevice(HAL_SimDeviceHandle handle);
 HAL_SimValueHandle HAL_CreateSimValue(HAL_SimDeviceHandle device, const char* name,
                                       HAL_Bool readonly, const struct HAL_Value* initialValue);
 
+/// Create an enumerated value with numOptions option names; the stand-in
+/// keeps the index only.
+HAL_SimValueHandle HAL_CreateSimValueEnum(HAL_SimDeviceHandle device, const char* name,
+                                          HAL_Bool readonly, int32_t numOptions,
+                                          const char** options, int32_t initialValue);
+
 /// Read a value; an invalid or freed handle reads as HAL_UNASSIGNED.
 void HAL_GetSimValue(HAL_SimValueHandle handle, struct HAL_Value* value);
 
 /// Set a value; ignored for an invalid or freed handle.
 void HAL_SetSimValue(HAL_SimValueHandle handle, const struct HAL_Value* value);
+
+/// Create a double value.
+inline HAL_SimValueHandle HAL_CreateSimValueDouble(HAL_SimDeviceHandle device, const char* name,
+                                                   HAL_Bool readonly, double initialValue) {
+  struct HAL_Value v = HAL_MakeDouble(initialValue);
+  return HAL_CreateSimValue(device, name, readonly, &v);
+}
+
+/// Create a boolean value.
+inline HAL_SimValueHandle HAL_CreateSimValueBoolean(HAL_SimDeviceHandle device, const char* name,
+                                                    HAL_Bool readonly, HAL_Bool initialValue) {
+  struct HAL_Value v = HAL_MakeBoolean(initialValue);
+  return HAL_CreateSimValue(device, name, readonly, &v);
+}
+
+/// A value as a double; 0.0 when it holds another type or is invalid.
+inline double HAL_GetSimValueDouble(HAL_SimValueHandle handle) {
+  struct HAL_Value v;
+  HAL_GetSimValue(handle, &v);
+  return v.type == HAL_DOUBLE ? v.data.v_double : 0.0;
+}
+
+/// A value as an enumeration index; 0 when it holds another type or is invalid.
+inline int32_t HAL_GetSimValueEnum(HAL_SimValueHandle handle) {
+  struct HAL_Value v;
+  HAL_GetSimValue(handle, &v);
+  return v.type == HAL_ENUM ? v.data.v_enum : 0;
+}
+
+/// A value as a boolean; false when it holds another type or is invalid.
+inline HAL_Bool HAL_GetSimValueBoolean(HAL_SimValueHandle handle) {
+  struct HAL_Value v;
+  HAL_GetSimValue(handle, &v);
+  return v.type == HAL_BOOLEAN ? v.data.v_boolean : 0;
+}
+
+/// Set a value to a double.
+inline void HAL_SetSimValueDouble(HAL_SimValueHandle handle, double value) {
+  struct HAL_Value v = HAL_MakeDouble(value);
+  HAL_SetSimValue(handle, &v);
+}
+
+/// Set a value to an enumeration index.
+inline void HAL_SetSimValueEnum(HAL_SimValueHandle handle, int32_t value) {
+  struct HAL_Value v = HAL_MakeEnum(value);
+  HAL_SetSimValue(handle, &v);
+}
+
+/// Set a value to a boolean.
+inline void HAL_SetSimValueBoolean(HAL_SimValueHandle handle, HAL_Bool value) {
+  struct HAL_Value v = HAL_MakeBoolean(value);
+  HAL_SetSimValue(handle, &v);
+}
+
+// The simulator's side, the stand-in's own: find devices and values by name
+// and walk them.
 
 /// The handle of the live device named name, or 0.
 HAL_SimDeviceHandle HAL_GetSimDeviceHandle(const char* name);
@@ -88,11 +124,14 @@ void HAL_EnumerateSimDevices(const char* prefix, void* param, HALSIM_SimDeviceCa
 void HAL_EnumerateSimValues(HAL_SimDeviceHandle device, void* param,
                             HALSIM_SimValueCallback callback);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
+#ifdef __cplusplus
 namespace hal {
 
-/// A handle to one simulated value, shared with its device (which owns it).
+/// A handle to one simulated value, owned by its device.
 class SimValue {
  public:
   /// An invalid value.
@@ -101,13 +140,13 @@ class SimValue {
   /*implicit*/ SimValue(HAL_SimValueHandle handle) : m_handle(handle) {}  // NOLINT
 
   /// True when the handle is valid (non-zero).
-  explicit operator bool() const { return m_handle != 0; }
+  explicit operator bool() const { return m_handle != HAL_kInvalidHandle; }
   /// The raw handle.
   operator HAL_SimValueHandle() const { return m_handle; }  // NOLINT
 
   /// The value with its type tag.
   HAL_Value GetValue() const {
-    HAL_Value value{};
+    HAL_Value value;
     HAL_GetSimValue(m_handle, &value);
     return value;
   }
@@ -115,7 +154,7 @@ class SimValue {
   void SetValue(const HAL_Value& value) { HAL_SetSimValue(m_handle, &value); }
 
  protected:
-  HAL_SimValueHandle m_handle = 0;  ///< The value's handle; 0 when invalid.
+  HAL_SimValueHandle m_handle = HAL_kInvalidHandle;  ///< The value's handle; 0 when invalid.
 };
 
 /// A simulated value holding a double.
@@ -124,19 +163,40 @@ class SimDouble : public SimValue {
   /// An invalid value.
   SimDouble() = default;
   /// Wrap an existing handle.
-  explicit SimDouble(HAL_SimValueHandle handle) : SimValue(handle) {}
+  /*implicit*/ SimDouble(HAL_SimValueHandle handle) : SimValue(handle) {}  // NOLINT
 
   /// The double held, or 0.0 when the value holds another type or is invalid.
-  double Get() const {
-    HAL_Value value{};
-    HAL_GetSimValue(m_handle, &value);
-    return value.type == HAL_DOUBLE ? value.data.v_double : 0.0;
-  }
+  double Get() const { return HAL_GetSimValueDouble(m_handle); }
   /// Set the value to a double.
-  void Set(double value) {
-    const HAL_Value tagged = HAL_MakeDouble(value);
-    HAL_SetSimValue(m_handle, &tagged);
-  }
+  void Set(double value) { HAL_SetSimValueDouble(m_handle, value); }
+};
+
+/// A simulated value holding an enumeration index.
+class SimEnum : public SimValue {
+ public:
+  /// An invalid value.
+  SimEnum() = default;
+  /// Wrap an existing handle.
+  /*implicit*/ SimEnum(HAL_SimValueHandle handle) : SimValue(handle) {}  // NOLINT
+
+  /// The index held, or 0.
+  int32_t Get() const { return HAL_GetSimValueEnum(m_handle); }
+  /// Set the index.
+  void Set(int32_t value) { HAL_SetSimValueEnum(m_handle, value); }
+};
+
+/// A simulated value holding a boolean.
+class SimBoolean : public SimValue {
+ public:
+  /// An invalid value.
+  SimBoolean() = default;
+  /// Wrap an existing handle.
+  /*implicit*/ SimBoolean(HAL_SimValueHandle handle) : SimValue(handle) {}  // NOLINT
+
+  /// The boolean held, or false.
+  bool Get() const { return HAL_GetSimValueBoolean(m_handle) != 0; }
+  /// Set the boolean.
+  void Set(bool value) { HAL_SetSimValueBoolean(m_handle, value ? 1 : 0); }
 };
 
 /// A simulated device, owned by the object: freed (with its values) when the
@@ -146,15 +206,21 @@ class SimDevice {
   /// No device.
   SimDevice() = default;
 
+  /// Ask the platform for a device named name.
+  explicit SimDevice(const char* name) : m_handle(HAL_CreateSimDevice(name)) {}
+
+  /// Ask the platform for a device named "name[index]".
+  SimDevice(const char* name, int index);
+
   /// Ask the platform for a device named "name[index,channel]". The object
   /// is invalid when the platform grants none.
   SimDevice(const char* name, int index, int channel);
 
-  /// Ask the platform for a device named name.
-  explicit SimDevice(const char* name) : m_handle(HAL_CreateSimDevice(name)) {}
+  /// Take ownership of an existing device handle.
+  /*implicit*/ SimDevice(HAL_SimDeviceHandle handle) : m_handle(handle) {}  // NOLINT
 
   ~SimDevice() {
-    if (m_handle != 0) {
+    if (m_handle != HAL_kInvalidHandle) {
       HAL_FreeSimDevice(m_handle);
     }
   }
@@ -162,32 +228,48 @@ class SimDevice {
   SimDevice(const SimDevice&) = delete;
   SimDevice& operator=(const SimDevice&) = delete;
   /// Take over other's device; other is left without one.
-  SimDevice(SimDevice&& other) noexcept : m_handle(other.m_handle) { other.m_handle = 0; }
+  SimDevice(SimDevice&& other) noexcept : m_handle(other.m_handle) {
+    other.m_handle = HAL_kInvalidHandle;
+  }
   /// Free this object's device, then take over other's.
   SimDevice& operator=(SimDevice&& other) noexcept {
     if (this != &other) {
-      if (m_handle != 0) {
+      if (m_handle != HAL_kInvalidHandle) {
         HAL_FreeSimDevice(m_handle);
       }
       m_handle = other.m_handle;
-      other.m_handle = 0;
+      other.m_handle = HAL_kInvalidHandle;
     }
     return *this;
   }
 
   /// True when the platform granted the device.
-  explicit operator bool() const { return m_handle != 0; }
+  explicit operator bool() const { return m_handle != HAL_kInvalidHandle; }
   /// The raw handle.
   operator HAL_SimDeviceHandle() const { return m_handle; }  // NOLINT
 
-  /// Create a double value on the device; invalid when the device is.
+  /// Create a value of any type; invalid when the device is.
+  SimValue CreateValue(const char* name, bool readonly, const HAL_Value& initialValue) {
+    return HAL_CreateSimValue(m_handle, name, readonly, &initialValue);
+  }
+  /// Create a double value; invalid when the device is.
   SimDouble CreateDouble(const char* name, bool readonly, double initialValue) {
-    const HAL_Value value = HAL_MakeDouble(initialValue);
-    return SimDouble(HAL_CreateSimValue(m_handle, name, readonly ? 1 : 0, &value));
+    return HAL_CreateSimValueDouble(m_handle, name, readonly, initialValue);
+  }
+  /// Create an enumerated value; invalid when the device is.
+  SimEnum CreateEnum(const char* name, bool readonly, std::initializer_list<const char*> options,
+                     int32_t initialValue) {
+    return HAL_CreateSimValueEnum(m_handle, name, readonly, static_cast<int32_t>(options.size()),
+                                  const_cast<const char**>(options.begin()), initialValue);
+  }
+  /// Create a boolean value; invalid when the device is.
+  SimBoolean CreateBoolean(const char* name, bool readonly, bool initialValue) {
+    return HAL_CreateSimValueBoolean(m_handle, name, readonly, initialValue);
   }
 
- private:
-  HAL_SimDeviceHandle m_handle = 0;
+ protected:
+  HAL_SimDeviceHandle m_handle = HAL_kInvalidHandle;  ///< 0 when no device.
 };
 
 }  // namespace hal
+#endif  // __cplusplus
