@@ -806,7 +806,11 @@ public class Tincta implements AutoCloseable {
    * (darkness or a failed read).
    */
   public synchronized Color getColor() {
-    final RawColor raw = getRawColor();
+    return toColor(getRawColor());
+  }
+
+  /** The colour {@link #getColor()} gives for these counts (from a snapshot, say). */
+  public static Color toColor(RawColor raw) {
     final double r = raw.red;
     final double g = raw.green;
     final double b = raw.blue;
