@@ -1,6 +1,7 @@
 // Readings and matches run inside a robot's control loop, so they must not
 // touch the heap.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "zoven/CIEColor.h"
 #include "zoven/ColorMatch.h"
 #include "zoven/Tincta.h"
+#include "zoven/TinctaReader.h"
 
 namespace {
 
@@ -171,6 +173,29 @@ TEST(MatchAllocationTest, AddingTargetsAllocatesOnlyToGrow) {
   });
   // A list that grows geometrically reallocates a few dozen times at most.
   EXPECT_LE(allocations, 40);
+}
+
+TEST(ReaderAllocationTest, PollsAndReadingsAllocateNothing) {
+  SKIP_UNLESS_COUNTS_REACH_LIBRARY();
+  const auto device = std::make_shared<zoven::bench::InstantDevice>();
+  standin::AttachDevice(kPort, Tincta::kAddress, device);
+  {
+    zoven::TinctaReader reader(std::make_unique<Tincta>(kPort));
+    reader.SetPeriod(std::chrono::milliseconds(1));
+    const auto patience = std::chrono::seconds(20);
+    ASSERT_TRUE(reader.WaitForPolls(2, patience));  // the thread is up and polling
+    const uint64_t polls = reader.GetReading().polls;
+    // Twenty polls on the reader's thread, and the robot's side meanwhile.
+    EXPECT_EQ(AllocationsDuring([&] {
+                for (uint64_t next = polls + 1; next <= polls + 20; ++next) {
+                  g_sink = reader.WaitForPolls(next, patience) ? 1.0 : 0.0;
+                  g_sink = reader.GetReading().color.red;
+                  g_sink = reader.IsConnected() ? 1.0 : 0.0;
+                }
+              }),
+              0);
+  }
+  standin::DetachDevice(kPort, Tincta::kAddress);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The bus-time model: wire times, pass-through and the traffic count.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <zoven/emulator/SensorEmulator.h>
+#include <zoven/emulator/TimedBus.h>
+
+namespace zoven::emulator {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TimedBusTest, WireTimeIsThirtyPlusNineCyclesPerByte) {
+  const struct {
+    int bytes;
+    BusSpeed speed;
+    std::chrono::nanoseconds time;
+  } cases[] = {
+      {1, BusSpeed::k100kHz, 390us},      // a configuration write
+      {12, BusSpeed::k100kHz, 1380us},    // the colour block
+      {12, BusSpeed::k400kHz, 345us},
+      {15, BusSpeed::k400kHz, 412500ns},  // status, proximity and colour
+      {3, BusSpeed::k400kHz, 142500ns},   // infrared
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(WireTime(c.bytes, c.speed), c.time);
+  }
+  // Colour, infrared and proximity read one by one, at 400 kHz.
+  EXPECT_EQ(WireTime(12, BusSpeed::k400kHz) + WireTime(3, BusSpeed::k400kHz) +
+                WireTime(2, BusSpeed::k400kHz),
+            607500ns);
+}
+
+TEST(TimedBusTest, PassesTransfersOnAndCountsThem) {
+  auto chip = std::make_shared<SensorEmulator>();
+  TimedBus bus(chip, BusSpeed::k400kHz);
+  chip->ClearFaults();
+
+  uint8_t id = 0;
+  EXPECT_FALSE(bus.Read(0x06, 1, &id));
+  EXPECT_EQ(id, Tincta::kExpectedDeviceID);
+  EXPECT_FALSE(bus.Write(0x05, 0x02));
+  EXPECT_EQ(chip->GetRegister(0x05), 0x02);
+  chip->SetAbsent(true);
+  EXPECT_TRUE(bus.Read(0x06, 1, &id)) << "a failure passes through";
+
+  const TimedBus::Statistics stats = bus.GetStatistics();
+  EXPECT_EQ(stats.transfers, 3u);
+  EXPECT_EQ(stats.busy, WireTime(1, BusSpeed::k400kHz) * 3);
+  bus.ResetStatistics();
+  EXPECT_EQ(bus.GetStatistics().transfers, 0u);
+}
+
+}  // namespace
+}  // namespace zoven::emulator
