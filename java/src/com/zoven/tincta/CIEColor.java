@@ -47,8 +47,8 @@ public final class CIEColor {
   /**
    * The sRGB colour (D65 white point) for these values: X, Y and Z are scaled
    * by 1/100 and clamped to [0, 1], converted to linear sRGB, companded, then
-   * rounded and clipped by wpilibj's {@link Color}. A NaN counts as 0, so the
-   * result never depends on how a platform treats a NaN.
+   * rounded and clipped by wpilibj's {@link Color}. A NaN in X, Y or Z makes
+   * every component 0.0, as in the C++ library, without handing Color a NaN.
    */
   public Color toRGB() {
     final double x = clampUnit(m_X / 100.0);
@@ -61,7 +61,7 @@ public final class CIEColor {
     final double g = (XYZtoRGB[3] * x + XYZtoRGB[4] * y) + XYZtoRGB[5] * z;
     final double b = (XYZtoRGB[6] * x + XYZtoRGB[7] * y) + XYZtoRGB[8] * z;
 
-    return new Color(compand(r), compand(g), compand(b));
+    return SafeColor.of(compand(r), compand(g), compand(b));
   }
 
   // The sRGB transfer function: linear below the knee, a 1/2.4 power above it.
@@ -73,15 +73,15 @@ public final class CIEColor {
     return 12.92 * v;
   }
 
-  // Clamp to [0, 1]; a NaN becomes 0.
+  // Clamp to [0, 1]; a NaN passes unchanged.
   private static double clampUnit(double v) {
     if (v > 1.0) {
       return 1.0;
     }
-    if (v >= 0.0) {
-      return v;
+    if (v < 0.0) {
+      return 0.0;
     }
-    return 0.0;
+    return v;
   }
 
   @Override

@@ -105,10 +105,9 @@ public class ColorMatch {
       return new Result(new Color(0.0, 0.0, 0.0), 0.0);
     }
 
-    // Components lie in [0, 1] and sum > 0, so each quotient lies in [0, 1]:
-    // Color never sees a NaN here.
-    final Color normalised =
-        new Color(colorToMatch.red / sum, colorToMatch.green / sum, colorToMatch.blue / sum);
+    // Only chromaticity counts: the brightness of the measured colour is divided out.
+    final Color normalised = SafeColor.of(colorToMatch.red / sum, colorToMatch.green / sum,
+        colorToMatch.blue / sum);
 
     // Starting at 1.0 caps the search; the strict comparison keeps the first
     // of equally close targets.

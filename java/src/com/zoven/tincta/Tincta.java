@@ -819,7 +819,7 @@ public class Tincta implements AutoCloseable {
       // 0/0 has no colour; the darkest one keeps Color away from a NaN.
       return new Color(0.0, 0.0, 0.0);
     }
-    return new Color(r / sum, g / sum, b / sum);
+    return SafeColor.of(r / sum, g / sum, b / sum);
   }
 
   /** The raw counts mapped to CIE XYZ (not normalised, may be negative). */

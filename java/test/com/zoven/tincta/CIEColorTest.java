@@ -20,9 +20,10 @@ class CIEColorTest {
     // out-of-range inputs are clamped to 0..100 first
     "200, -5, 1e9, 4096, 0, 4096",
     "Infinity, -Infinity, 108.884, 4096, 0, 4096",
-    // a NaN counts as 0, so wpilibj's Color never sees one
-    "NaN, NaN, NaN, 1, 1, 1",
-    "NaN, 100, NaN, 0, 4096, 0",
+    // a NaN anywhere makes every component 0.0, as in the C++ library
+    "NaN, NaN, NaN, 0, 0, 0",
+    "NaN, 100, NaN, 0, 0, 0",
+    "50, NaN, 50, 0, 0, 0",
   })
   void toRGB(double x, double y, double z, int red, int green, int blue) {
     Color color = new CIEColor(x, y, z).toRGB();
