@@ -123,14 +123,6 @@ std::vector<std::string> Tokens(const std::string& text) {
   return tokens;
 }
 
-std::string Join(const std::vector<std::string>& tokens) {
-  std::string text;
-  for (const auto& token : tokens) {
-    text += (text.empty() ? "" : " ") + token;
-  }
-  return text;
-}
-
 std::string HexByte(int value) {
   char text[3];
   std::snprintf(text, sizeof text, "%02x", value & 0xFF);
@@ -264,6 +256,14 @@ SharedVectors Load(const std::string& path) {
 }
 
 int Hex(const std::string& token) { return std::stoi(token, nullptr, 16); }
+
+std::string Join(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (const auto& token : tokens) {
+    text += (text.empty() ? "" : " ") + token;
+  }
+  return text;
+}
 
 std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, bool failed) {
   std::string line = std::string(read ? "read " : "write ") + HexByte(reg);

@@ -83,6 +83,9 @@ std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, b
 /// "name=code" in declaration order; empty for an unknown enumeration.
 std::vector<std::string> EnumeratorCodes(const std::string& enumeration);
 
+/// Tokens joined by single blanks.
+std::string Join(const std::vector<std::string>& tokens);
+
 /// A hexadecimal token as a number.
 int Hex(const std::string& token);
 

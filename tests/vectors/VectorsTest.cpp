@@ -16,14 +16,6 @@ const SharedVectors& Vectors() {
   return vectors;
 }
 
-std::string Joined(const std::vector<std::string>& tokens) {
-  std::string text;
-  for (const auto& token : tokens) {
-    text += (text.empty() ? "" : " ") + token;
-  }
-  return text;
-}
-
 // Each reading vector: the bytes stored at its register, then one call.
 TEST(SharedVectorsTest, Readings) {
   const struct {
@@ -44,7 +36,7 @@ TEST(SharedVectorsTest, Readings) {
       Bench bench;
       bench.Set(kind.reg, line.given);
       bench.New("kOnboard");
-      EXPECT_EQ(bench.Call(kind.operation, {}), Joined(line.expected));
+      EXPECT_EQ(bench.Call(kind.operation, {}), Join(line.expected));
     }
   }
 }
