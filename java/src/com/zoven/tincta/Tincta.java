@@ -34,7 +34,9 @@ import java.util.Optional;
  *
  * <p>Thread safety: every public method is synchronized on the object, so
  * calls from several threads are serialised (one waits while another's
- * transfer is on the bus); {@link #isConnected()} never waits.
+ * transfer is on the bus); {@link #isConnected()} never waits. While a
+ * {@link TinctaReader} polls a sensor, go through the reader and leave the
+ * sensor alone.
  */
 public class Tincta implements AutoCloseable {
   /** The sensor's 7-bit I2C address. */
