@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Desktop simulation deliverable: cross build for Windows x86-64 with MinGW,
-# every test suite run under wine, then a check of Tincta.dll's format,
-# exports and imports.
+# every test suite run under wine, a check of Tincta.dll's format, exports
+# and imports, and a program built for the MSVC ABI that uses it through
+# Tincta.lib, run under wine.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build file googletest libcli11-dev nlohmann-json3-dev \
                 g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-                wine wine64
+                wine wine64 clang-14 lld-14 llvm-14
 cd "$TINCTA_ROOT"
 
 # A wine prefix of the build's own, quiet, headless, and without the prompts
@@ -41,3 +42,7 @@ log "checking Tincta.dll"
 scripts/lib/check-exports.sh pe-x86-64 build/windows/bin/Tincta.dll
 [ -f build/windows/src/Tincta.dll.a ] || die "import library build/windows/src/Tincta.dll.a missing"
 echo "import library: build/windows/src/Tincta.dll.a"
+[ -f build/windows/src/Tincta.lib ] || die "MSVC import library build/windows/src/Tincta.lib missing"
+echo "MSVC import library: build/windows/src/Tincta.lib"
+
+scripts/lib/msvc-consumer.sh build/windows

@@ -1,0 +1,209 @@
+#ifndef ZOVEN_TINCTA_C_H
+#define ZOVEN_TINCTA_C_H
+
+/*
+ * The library's C interface: the sensor, the colour matcher and the CIE to
+ * sRGB conversion, for programs built with another compiler than the
+ * library's (on Windows, MSVC programs using the MinGW-built Tincta.dll).
+ *
+ * Only what every C and C++ compiler of a platform lays out alike crosses
+ * it: opaque handles, fixed-width integers, doubles and the plain structs
+ * below, whose sizes and offsets are pinned. Every call returns a status; a
+ * result travels through an out-parameter, which is written only on ZOVEN_OK
+ * unless the call says otherwise. No exception leaves the library. What the library allocates it
+ * also frees (ZovenTincta_Destroy, ZovenColorMatch_Destroy), since the two
+ * sides may use different heaps. zoven/TinctaInline.h puts the C++ classes
+ * back on top, compiled by the program's own compiler.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "zoven/Export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** The result of every call; ZOVEN_OK or one of the codes below. */
+typedef int32_t ZovenStatus;
+
+enum ZovenStatusCode {
+  ZOVEN_OK = 0,                /**< Done; the out-parameters are written. */
+  ZOVEN_NO_VALUE = 1,          /**< No result: a failed snapshot read, or no match. */
+  ZOVEN_INVALID_ARGUMENT = -1, /**< A null handle or pointer, or a code outside its set. */
+  ZOVEN_OUT_OF_MEMORY = -2,    /**< The library could not allocate. */
+  ZOVEN_INTERNAL_ERROR = -3    /**< Anything else the library caught. */
+};
+
+/** A sensor object; created by ZovenTincta_Create, freed by ZovenTincta_Destroy. */
+typedef struct ZovenTincta ZovenTincta;
+/** A colour matcher; created by ZovenColorMatch_Create or _Copy, freed by _Destroy. */
+typedef struct ZovenColorMatch ZovenColorMatch;
+
+/** Raw counts of the four light channels. */
+typedef struct ZovenRawColor {
+  uint32_t red;
+  uint32_t green;
+  uint32_t blue;
+  uint32_t ir;
+} ZovenRawColor;
+
+/** Proximity and all four light channels from one measurement. */
+typedef struct ZovenSnapshot {
+  ZovenRawColor color;
+  uint32_t proximity;
+} ZovenSnapshot;
+
+/** A colour as the platform's colour value holds it: components in [0, 1]. */
+typedef struct ZovenColor {
+  double red;
+  double green;
+  double blue;
+} ZovenColor;
+
+/** CIE XYZ tristimulus values. */
+typedef struct ZovenCIEColor {
+  double X;
+  double Y;
+  double Z;
+} ZovenCIEColor;
+
+/* The layouts both sides must agree on, checked by every compiler that reads this. */
+#if defined(__cplusplus)
+#define ZOVEN_C_LAYOUT(name, condition) static_assert(condition, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define ZOVEN_C_LAYOUT(name, condition) _Static_assert(condition, #name)
+#else
+#define ZOVEN_C_LAYOUT(name, condition) typedef char zoven_layout_##name[(condition) ? 1 : -1]
+#endif
+ZOVEN_C_LAYOUT(ZovenRawColor, sizeof(ZovenRawColor) == 16 && offsetof(ZovenRawColor, ir) == 12);
+ZOVEN_C_LAYOUT(ZovenSnapshot,
+               sizeof(ZovenSnapshot) == 20 && offsetof(ZovenSnapshot, proximity) == 16);
+ZOVEN_C_LAYOUT(ZovenColor, sizeof(ZovenColor) == 24 && offsetof(ZovenColor, blue) == 16);
+ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIEColor, Z) == 16);
+#undef ZOVEN_C_LAYOUT
+
+/* The I2C ports, as the platform numbers them. */
+enum ZovenPort { ZOVEN_PORT_ONBOARD = 0, ZOVEN_PORT_MXP = 1 };
+
+/* Configuration codes; each is already at its place in the register byte. */
+enum ZovenGainFactor {
+  ZOVEN_GAIN_1X = 0x00,
+  ZOVEN_GAIN_3X = 0x01,
+  ZOVEN_GAIN_6X = 0x02,
+  ZOVEN_GAIN_9X = 0x03,
+  ZOVEN_GAIN_18X = 0x04
+};
+enum ZovenLEDPulseFrequency {
+  ZOVEN_LED_60KHZ = 0x18,
+  ZOVEN_LED_70KHZ = 0x20,
+  ZOVEN_LED_80KHZ = 0x28,
+  ZOVEN_LED_90KHZ = 0x30,
+  ZOVEN_LED_100KHZ = 0x38
+};
+enum ZovenLEDCurrent {
+  ZOVEN_LED_PULSE_2MA = 0x00,
+  ZOVEN_LED_PULSE_5MA = 0x01,
+  ZOVEN_LED_PULSE_10MA = 0x02,
+  ZOVEN_LED_PULSE_25MA = 0x03,
+  ZOVEN_LED_PULSE_50MA = 0x04,
+  ZOVEN_LED_PULSE_75MA = 0x05,
+  ZOVEN_LED_PULSE_100MA = 0x06,
+  ZOVEN_LED_PULSE_125MA = 0x07
+};
+enum ZovenProximityResolution {
+  ZOVEN_PROXIMITY_8BIT = 0x00,
+  ZOVEN_PROXIMITY_9BIT = 0x08,
+  ZOVEN_PROXIMITY_10BIT = 0x10,
+  ZOVEN_PROXIMITY_11BIT = 0x18
+};
+enum ZovenProximityMeasurementRate {
+  ZOVEN_PROXIMITY_6MS = 0x01,
+  ZOVEN_PROXIMITY_12MS = 0x02,
+  ZOVEN_PROXIMITY_25MS = 0x03,
+  ZOVEN_PROXIMITY_50MS = 0x04,
+  ZOVEN_PROXIMITY_100MS = 0x05,
+  ZOVEN_PROXIMITY_200MS = 0x06,
+  ZOVEN_PROXIMITY_400MS = 0x07
+};
+enum ZovenColorResolution {
+  ZOVEN_COLOR_20BIT = 0x00,
+  ZOVEN_COLOR_19BIT = 0x10,
+  ZOVEN_COLOR_18BIT = 0x20,
+  ZOVEN_COLOR_17BIT = 0x30,
+  ZOVEN_COLOR_16BIT = 0x40,
+  ZOVEN_COLOR_13BIT = 0x50
+};
+enum ZovenColorMeasurementRate {
+  ZOVEN_COLOR_25MS = 0x00,
+  ZOVEN_COLOR_50MS = 0x01,
+  ZOVEN_COLOR_100MS = 0x02,
+  ZOVEN_COLOR_200MS = 0x03,
+  ZOVEN_COLOR_500MS = 0x04,
+  ZOVEN_COLOR_1000MS = 0x05,
+  ZOVEN_COLOR_2000MS = 0x06
+};
+
+/* The sensor. Each call is zoven::Tincta's method of the same name. */
+
+/** Open the sensor on port (a ZovenPort) into *sensor. */
+TINCTA_API ZovenStatus ZovenTincta_Create(int32_t port, ZovenTincta** sensor);
+/** Release the sensor's simulated device and channel; a null sensor is ignored. */
+TINCTA_API void ZovenTincta_Destroy(ZovenTincta* sensor);
+
+TINCTA_API ZovenStatus ZovenTincta_GetColor(ZovenTincta* sensor, ZovenColor* color);
+TINCTA_API ZovenStatus ZovenTincta_GetRawColor(ZovenTincta* sensor, ZovenRawColor* color);
+TINCTA_API ZovenStatus ZovenTincta_GetCIEColor(ZovenTincta* sensor, ZovenCIEColor* color);
+TINCTA_API ZovenStatus ZovenTincta_GetIR(ZovenTincta* sensor, double* ir);
+TINCTA_API ZovenStatus ZovenTincta_GetProximity(ZovenTincta* sensor, uint32_t* proximity);
+/** ZOVEN_NO_VALUE when the transfer failed. */
+TINCTA_API ZovenStatus ZovenTincta_GetSnapshot(ZovenTincta* sensor, ZovenSnapshot* snapshot);
+/** *reset is 1 when the sensor has reset since the status was last read, else 0. */
+TINCTA_API ZovenStatus ZovenTincta_HasReset(ZovenTincta* sensor, int32_t* reset);
+
+/* A code outside its enumeration is ZOVEN_INVALID_ARGUMENT and writes nothing. */
+TINCTA_API ZovenStatus ZovenTincta_SetGain(ZovenTincta* sensor, int32_t gain);
+TINCTA_API ZovenStatus ZovenTincta_ConfigureProximitySensorLED(ZovenTincta* sensor,
+                                                               int32_t frequency,
+                                                               int32_t current,
+                                                               uint8_t pulses);
+TINCTA_API ZovenStatus ZovenTincta_ConfigureProximitySensor(ZovenTincta* sensor,
+                                                            int32_t resolution, int32_t rate);
+TINCTA_API ZovenStatus ZovenTincta_ConfigureColorSensor(ZovenTincta* sensor,
+                                                        int32_t resolution, int32_t rate);
+
+/* The colour matcher. Each call is zoven::ColorMatch's method of the same name;
+ * colours are taken and given as stored, never quantised again. */
+
+/** An empty matcher with a confidence threshold of 0.95. */
+TINCTA_API ZovenStatus ZovenColorMatch_Create(ZovenColorMatch** matcher);
+/** An independent copy of a matcher, its targets and threshold. */
+TINCTA_API ZovenStatus ZovenColorMatch_Copy(const ZovenColorMatch* matcher,
+                                            ZovenColorMatch** copy);
+/** Free a matcher; a null matcher is ignored. */
+TINCTA_API void ZovenColorMatch_Destroy(ZovenColorMatch* matcher);
+
+TINCTA_API ZovenStatus ZovenColorMatch_AddColorMatch(ZovenColorMatch* matcher,
+                                                     const ZovenColor* color);
+TINCTA_API ZovenStatus ZovenColorMatch_SetConfidenceThreshold(ZovenColorMatch* matcher,
+                                                              double confidence);
+/** confidence may be null when the caller does not want it. */
+TINCTA_API ZovenStatus ZovenColorMatch_MatchClosestColor(ZovenColorMatch* matcher,
+                                                         const ZovenColor* colorToMatch,
+                                                         ZovenColor* closest,
+                                                         double* confidence);
+/** ZOVEN_NO_VALUE, with *confidence 0, when nothing exceeds the threshold;
+ * confidence may be null. */
+TINCTA_API ZovenStatus ZovenColorMatch_MatchColor(ZovenColorMatch* matcher,
+                                                  const ZovenColor* colorToMatch,
+                                                  ZovenColor* match, double* confidence);
+
+/** zoven::CIEColor::ToRGB. */
+TINCTA_API ZovenStatus ZovenCIEColor_ToRGB(const ZovenCIEColor* color, ZovenColor* rgb);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+#endif /* ZOVEN_TINCTA_C_H */

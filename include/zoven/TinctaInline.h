@@ -1,0 +1,357 @@
+#pragma once
+
+// zoven::Tincta, zoven::ColorMatch and zoven::CIEColor for a program built
+// with another compiler than the library's, such as a Windows robot
+// simulation built with MSVC against the MinGW-built Tincta.dll: the same
+// names and methods, written inline over the C interface (zoven/TinctaC.h),
+// so that the program's own compiler builds them and only C calls cross into
+// the library. Include this header instead of zoven/Tincta.h,
+// zoven/ColorMatch.h and zoven/CIEColor.h, never together with them.
+//
+// Differences from the library's own classes: Tincta does not derive from
+// frc::ErrorBase (the library never sets that error state) and does not
+// expose its register map; a failure the library reports as out of memory is
+// thrown as std::bad_alloc, an I2C port or a configuration code outside its
+// set as std::invalid_argument, any other unexpected failure as
+// std::runtime_error (the library's own classes let such exceptions through).
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <frc/I2C.h>
+#include <frc/util/Color.h>
+
+#include "zoven/TinctaC.h"
+
+namespace zoven {
+
+// Its own names to the linker, so that these inline classes never collide
+// with the library's compiled ones in a program that links both.
+inline namespace over_c {
+
+namespace detail {
+
+// The status of a call that can only fail unexpectedly, as an exception.
+inline void ThrowOnFailure(ZovenStatus status) {
+  if (status == ZOVEN_OK || status == ZOVEN_NO_VALUE) {
+    return;
+  }
+  if (status == ZOVEN_OUT_OF_MEMORY) {
+    throw std::bad_alloc();
+  }
+  if (status == ZOVEN_INVALID_ARGUMENT) {
+    throw std::invalid_argument("Tincta: argument refused by the library (an I2C port or a code "
+                                "outside its set)");
+  }
+  throw std::runtime_error("Tincta: unexpected failure in the library (status " +
+                           std::to_string(status) + ")");
+}
+
+// Member by member in both directions: frc::Color's constructor would
+// quantise the library's already quantised components again.
+inline frc::Color ToColor(const ZovenColor& color) {
+  frc::Color result;
+  result.red = color.red;
+  result.green = color.green;
+  result.blue = color.blue;
+  return result;
+}
+
+inline ZovenColor FromColor(const frc::Color& color) {
+  return ZovenColor{color.red, color.green, color.blue};
+}
+
+}  // namespace detail
+
+/// A colour as CIE XYZ tristimulus values; ToRGB takes 100 as full scale.
+class CIEColor {
+ public:
+  /// A colour from X, Y and Z, stored unchanged.
+  constexpr CIEColor(double X, double Y, double Z) : m_X(X), m_Y(Y), m_Z(Z) {}
+
+  /// The sRGB colour (D65 white point) for these values.
+  frc::Color ToRGB() const {
+    const ZovenCIEColor in{m_X, m_Y, m_Z};
+    ZovenColor rgb{};
+    detail::ThrowOnFailure(ZovenCIEColor_ToRGB(&in, &rgb));
+    return detail::ToColor(rgb);
+  }
+
+  /// CIE X.
+  constexpr double GetX() const { return m_X; }
+  /// CIE Y, the luminance.
+  constexpr double GetY() const { return m_Y; }
+  /// CIE Z.
+  constexpr double GetZ() const { return m_Z; }
+
+ private:
+  double m_X;
+  double m_Y;
+  double m_Z;
+};
+
+/// Matches measured colours against a list of target colours; see
+/// zoven/ColorMatch.h. Copies are independent.
+class ColorMatch {
+ public:
+  /// An empty target list and a confidence threshold of 0.95.
+  ColorMatch() { detail::ThrowOnFailure(ZovenColorMatch_Create(&m_handle)); }
+  ~ColorMatch() { ZovenColorMatch_Destroy(m_handle); }
+
+  ColorMatch(const ColorMatch& other) {
+    detail::ThrowOnFailure(ZovenColorMatch_Copy(other.m_handle, &m_handle));
+  }
+  ColorMatch& operator=(const ColorMatch& other) {
+    ColorMatch copy(other);
+    std::swap(m_handle, copy.m_handle);
+    return *this;
+  }
+  // A moved-from matcher gets a fresh empty list, so it stays usable.
+  ColorMatch(ColorMatch&& other) : ColorMatch() { std::swap(m_handle, other.m_handle); }
+  ColorMatch& operator=(ColorMatch&& other) noexcept {
+    std::swap(m_handle, other.m_handle);
+    return *this;
+  }
+
+  /// Add a target colour to the end of the list.
+  void AddColorMatch(const frc::Color& color) {
+    const ZovenColor target = detail::FromColor(color);
+    detail::ThrowOnFailure(ZovenColorMatch_AddColorMatch(m_handle, &target));
+  }
+
+  /// Set the confidence that MatchColor requires, clamped to [0, 1].
+  void SetConfidenceThreshold(double confidence) {
+    detail::ThrowOnFailure(ZovenColorMatch_SetConfidenceThreshold(m_handle, confidence));
+  }
+
+  /// The closest target to colorToMatch, with its confidence.
+  frc::Color MatchClosestColor(const frc::Color& colorToMatch, double& confidence) {
+    const ZovenColor in = detail::FromColor(colorToMatch);
+    ZovenColor closest{};
+    detail::ThrowOnFailure(ZovenColorMatch_MatchClosestColor(m_handle, &in, &closest, &confidence));
+    return detail::ToColor(closest);
+  }
+
+  /// The closest target if its confidence exceeds the threshold; otherwise no
+  /// value, and confidence is set to 0.
+  std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch, double& confidence) {
+    const ZovenColor in = detail::FromColor(colorToMatch);
+    ZovenColor match{};
+    const ZovenStatus status = ZovenColorMatch_MatchColor(m_handle, &in, &match, &confidence);
+    detail::ThrowOnFailure(status);
+    if (status == ZOVEN_NO_VALUE) {
+      return std::nullopt;
+    }
+    return detail::ToColor(match);
+  }
+
+  /// The closest target if its confidence exceeds the threshold, else no value.
+  std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch) {
+    double confidence = 0.0;
+    return MatchColor(colorToMatch, confidence);
+  }
+
+ private:
+  ZovenColorMatch* m_handle = nullptr;
+};
+
+/// Driver for the sensor at I2C address 0x52; see zoven/Tincta.h. The object
+/// owns the library's sensor object, so it is neither copyable nor movable.
+class Tincta {
+ public:
+  /// The sensor's 7-bit I2C address.
+  static constexpr int kAddress = 0x52;
+  /// The identity byte the device-ID register holds.
+  static constexpr uint8_t kExpectedDeviceID = 0xC2;
+
+  /// Name of the simulated device (index: the port, channel: kAddress).
+  static constexpr const char* kSimDeviceName = "ZOVEN Tincta";
+  /// Simulated red count.
+  static constexpr const char* kSimRedName = "Red";
+  /// Simulated green count.
+  static constexpr const char* kSimGreenName = "Green";
+  /// Simulated blue count.
+  static constexpr const char* kSimBlueName = "Blue";
+  /// Simulated infrared count.
+  static constexpr const char* kSimIRName = "IR";
+  /// Simulated proximity count.
+  static constexpr const char* kSimProximityName = "Proximity";
+
+  /// Gain of the colour channels.
+  enum class GainFactor : int {
+    k1x = ZOVEN_GAIN_1X,
+    k3x = ZOVEN_GAIN_3X,
+    k6x = ZOVEN_GAIN_6X,
+    k9x = ZOVEN_GAIN_9X,
+    k18x = ZOVEN_GAIN_18X,
+  };
+
+  /// Frequency of the proximity LED's pulses.
+  enum class LEDPulseFrequency : int {
+    k60kHz = ZOVEN_LED_60KHZ,
+    k70kHz = ZOVEN_LED_70KHZ,
+    k80kHz = ZOVEN_LED_80KHZ,
+    k90kHz = ZOVEN_LED_90KHZ,
+    k100kHz = ZOVEN_LED_100KHZ,
+  };
+
+  /// Pulse current of the proximity LED.
+  enum class LEDCurrent : int {
+    kPulse2mA = ZOVEN_LED_PULSE_2MA,
+    kPulse5mA = ZOVEN_LED_PULSE_5MA,
+    kPulse10mA = ZOVEN_LED_PULSE_10MA,
+    kPulse25mA = ZOVEN_LED_PULSE_25MA,
+    kPulse50mA = ZOVEN_LED_PULSE_50MA,
+    kPulse75mA = ZOVEN_LED_PULSE_75MA,
+    kPulse100mA = ZOVEN_LED_PULSE_100MA,
+    kPulse125mA = ZOVEN_LED_PULSE_125MA,
+  };
+
+  /// Resolution of the proximity value.
+  enum class ProximityResolution : int {
+    k8bit = ZOVEN_PROXIMITY_8BIT,
+    k9bit = ZOVEN_PROXIMITY_9BIT,
+    k10bit = ZOVEN_PROXIMITY_10BIT,
+    k11bit = ZOVEN_PROXIMITY_11BIT,
+  };
+
+  /// Time between proximity measurements.
+  enum class ProximityMeasurementRate : int {
+    k6ms = ZOVEN_PROXIMITY_6MS,
+    k12ms = ZOVEN_PROXIMITY_12MS,
+    k25ms = ZOVEN_PROXIMITY_25MS,
+    k50ms = ZOVEN_PROXIMITY_50MS,
+    k100ms = ZOVEN_PROXIMITY_100MS,
+    k200ms = ZOVEN_PROXIMITY_200MS,
+    k400ms = ZOVEN_PROXIMITY_400MS,
+  };
+
+  /// Resolution and integration time of the colour channels.
+  enum class ColorResolution : int {
+    k20bit = ZOVEN_COLOR_20BIT,
+    k19bit = ZOVEN_COLOR_19BIT,
+    k18bit = ZOVEN_COLOR_18BIT,
+    k17bit = ZOVEN_COLOR_17BIT,
+    k16bit = ZOVEN_COLOR_16BIT,
+    k13bit = ZOVEN_COLOR_13BIT,
+  };
+
+  /// Time between colour measurements.
+  enum class ColorMeasurementRate : int {
+    k25ms = ZOVEN_COLOR_25MS,
+    k50ms = ZOVEN_COLOR_50MS,
+    k100ms = ZOVEN_COLOR_100MS,
+    k200ms = ZOVEN_COLOR_200MS,
+    k500ms = ZOVEN_COLOR_500MS,
+    k1000ms = ZOVEN_COLOR_1000MS,
+    k2000ms = ZOVEN_COLOR_2000MS,
+  };
+
+  /// Raw counts of the four light channels.
+  struct RawColor {
+    /// Counts in the order red, green, blue, infrared.
+    constexpr RawColor(uint32_t r, uint32_t g, uint32_t b, uint32_t infrared)
+        : red(r), green(g), blue(b), ir(infrared) {}
+    uint32_t red;    ///< Red count.
+    uint32_t green;  ///< Green count.
+    uint32_t blue;   ///< Blue count.
+    uint32_t ir;     ///< Infrared count.
+  };
+
+  /// Proximity and all four light channels from one measurement.
+  struct Snapshot {
+    RawColor color;      ///< Red, green, blue and infrared counts.
+    uint32_t proximity;  ///< Proximity count.
+  };
+
+  /// Open the sensor on port.
+  explicit Tincta(frc::I2C::Port port) {
+    detail::ThrowOnFailure(ZovenTincta_Create(static_cast<int32_t>(port), &m_handle));
+  }
+  ~Tincta() { ZovenTincta_Destroy(m_handle); }
+
+  Tincta(const Tincta&) = delete;
+  Tincta& operator=(const Tincta&) = delete;
+  Tincta(Tincta&&) = delete;
+  Tincta& operator=(Tincta&&) = delete;
+
+  /// Red, green and blue divided by their sum.
+  frc::Color GetColor() { return detail::ToColor(Read(ZovenTincta_GetColor, ZovenColor{})); }
+
+  /// The four raw counts; all zero when the read failed.
+  RawColor GetRawColor() {
+    const ZovenRawColor c = Read(ZovenTincta_GetRawColor, ZovenRawColor{});
+    return RawColor(c.red, c.green, c.blue, c.ir);
+  }
+
+  /// The raw counts mapped to CIE XYZ.
+  CIEColor GetCIEColor() {
+    const ZovenCIEColor c = Read(ZovenTincta_GetCIEColor, ZovenCIEColor{});
+    return CIEColor(c.X, c.Y, c.Z);
+  }
+
+  /// The infrared count.
+  double GetIR() { return Read(ZovenTincta_GetIR, 0.0); }
+
+  /// The proximity count.
+  uint32_t GetProximity() { return Read(ZovenTincta_GetProximity, uint32_t{0}); }
+
+  /// Proximity and the four light channels from one measurement; no value
+  /// when the transfer failed.
+  std::optional<Snapshot> GetSnapshot() {
+    ZovenSnapshot s{};
+    const ZovenStatus status = ZovenTincta_GetSnapshot(m_handle, &s);
+    detail::ThrowOnFailure(status);
+    if (status == ZOVEN_NO_VALUE) {
+      return std::nullopt;
+    }
+    return Snapshot{RawColor(s.color.red, s.color.green, s.color.blue, s.color.ir), s.proximity};
+  }
+
+  /// Set the gain of the colour channels.
+  void SetGain(GainFactor gain) {
+    detail::ThrowOnFailure(ZovenTincta_SetGain(m_handle, static_cast<int32_t>(gain)));
+  }
+
+  /// Set the proximity LED's pulse frequency, current and pulse count.
+  void ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current, uint8_t pulses) {
+    detail::ThrowOnFailure(ZovenTincta_ConfigureProximitySensorLED(
+        m_handle, static_cast<int32_t>(freq), static_cast<int32_t>(current), pulses));
+  }
+
+  /// Set the proximity resolution and measurement rate.
+  void ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate) {
+    detail::ThrowOnFailure(ZovenTincta_ConfigureProximitySensor(
+        m_handle, static_cast<int32_t>(res), static_cast<int32_t>(rate)));
+  }
+
+  /// Set the colour resolution and measurement rate.
+  void ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate) {
+    detail::ThrowOnFailure(ZovenTincta_ConfigureColorSensor(m_handle, static_cast<int32_t>(res),
+                                                            static_cast<int32_t>(rate)));
+  }
+
+  /// True when the sensor has reset since the status was last read.
+  bool HasReset() { return Read(ZovenTincta_HasReset, int32_t{0}) != 0; }
+
+ private:
+  template <typename T>
+  T Read(ZovenStatus (*call)(ZovenTincta*, T*), T value) {
+    detail::ThrowOnFailure(call(m_handle, &value));
+    return value;
+  }
+
+  ZovenTincta* m_handle = nullptr;
+};
+
+/// True when all four counts are equal.
+constexpr bool operator==(const Tincta::RawColor& a, const Tincta::RawColor& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.ir == b.ir;
+}
+
+}  // namespace over_c
+}  // namespace zoven

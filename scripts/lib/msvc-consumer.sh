@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Prove that a program built for the MSVC ABI can use the Windows build's
+# Tincta.dll: compile tests/msvc/MsvcConsumer.cpp with clang for
+# x86_64-pc-windows-msvc (freestanding: no MSVC headers or libraries exist
+# here), link it with lld-link against the shipped Tincta.lib, and run it
+# under wine beside the DLLs.
+#
+#   scripts/lib/msvc-consumer.sh BUILD_DIR     (a configured and built windows preset)
+#
+# The consumer also needs import libraries for the platform's HAL DLL (the
+# simulator's calls), the test bench DLL and the Universal CRT; those are
+# made here from the DLLs' own export tables.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+build="$(cd "${1:?usage: msvc-consumer.sh BUILD_DIR}" && pwd)"
+bin="$build/bin"
+work="$build/msvc-consumer"
+rm -rf "$work"
+mkdir -p "$work"
+
+clang=clang++-14 lld_link=lld-link-14 dlltool=llvm-dlltool-14 objdump=llvm-objdump-14
+for tool in "$clang" "$lld_link" "$dlltool" "$objdump"; do
+  command -v "$tool" >/dev/null || die "$tool is needed (Debian: clang-14, lld-14, llvm-14)"
+done
+
+# import_library DLL PATTERN LIB: an MSVC-style import library for the
+# exports of DLL whose names match the extended regular expression PATTERN.
+import_library() {
+  local dll=$1 pattern=$2 lib=$3 def="$work/$(basename "$3" .lib).def"
+  {
+    echo "LIBRARY $(basename "$dll")"
+    echo "EXPORTS"
+    "$objdump" -p "$dll" |
+      awk '/^Export Table:/ { t = 1; next } t && NF == 3 && $1 ~ /^[0-9]+$/ { print "    " $3 }' |
+      grep -E "^    ($pattern)" || true
+  } >"$def"
+  [ "$(wc -l <"$def")" -gt 2 ] || die "$dll exports nothing matching $pattern"
+  "$dlltool" -m i386:x86-64 -d "$def" -D "$(basename "$dll")" -l "$lib"
+}
+
+tincta_lib="$build/src/Tincta.lib"
+[ -f "$tincta_lib" ] || die "$tincta_lib missing: the windows build makes it with llvm-dlltool"
+hal_dll="$bin/wpiHal.dll"
+[ -f "$hal_dll" ] || hal_dll="$bin/TinctaPlatform.dll"
+ucrt_dll="$(find /usr/lib -path '*/x86_64-windows/ucrtbase.dll' -print -quit)"
+[ -n "$ucrt_dll" ] || die "wine's ucrtbase.dll not found (Debian: wine64)"
+import_library "$hal_dll" 'HAL_' "$work/hal.lib"
+import_library "$ucrt_dll" '__acrt_iob_func|__stdio_common_vfprintf|exit$' "$work/ucrtbase.lib"
+import_library "$bin/TinctaTestBench.dll" 'TinctaTestBench_' "$work/TinctaTestBench.lib"
+
+log "MSVC-ABI consumer: clang for x86_64-pc-windows-msvc, lld-link, Tincta.lib"
+"$clang" --target=x86_64-pc-windows-msvc -std=c++17 -O2 -Wall -Wextra -Werror \
+  -ffreestanding -nostdinc -isystem "$("${clang%++-14}-14" -print-resource-dir)/include" \
+  -fno-exceptions -fno-rtti \
+  -I"$TINCTA_ROOT/include" -I"$TINCTA_ROOT/tests/msvc" \
+  -c "$TINCTA_ROOT/tests/msvc/MsvcConsumer.cpp" -o "$work/MsvcConsumer.obj"
+"$lld_link" /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib \
+  /out:"$work/MsvcConsumer.exe" "$work/MsvcConsumer.obj" \
+  "$tincta_lib" "$work/hal.lib" "$work/TinctaTestBench.lib" "$work/ucrtbase.lib"
+
+# Windows finds a program's DLLs beside it.
+cp "$bin"/*.dll "$work/"
+echo "Tincta.dll imports: $("$objdump" -p "$bin/Tincta.dll" | sed -n 's/^ *DLL Name: //p' | tr '\n' ' ')"
+echo "MsvcConsumer.exe imports: $("$objdump" -p "$work/MsvcConsumer.exe" | sed -n 's/^ *DLL Name: //p' | tr '\n' ' ')"
+(cd "$work" && wine MsvcConsumer.exe)

@@ -1,0 +1,352 @@
+#include "zoven/TinctaC.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include <frc/I2C.h>
+#include <frc/util/Color.h>
+
+#include "zoven/CIEColor.h"
+#include "zoven/ColorMatch.h"
+#include "zoven/Tincta.h"
+
+struct ZovenTincta {
+  explicit ZovenTincta(frc::I2C::Port port) : sensor(port) {}
+  zoven::Tincta sensor;
+};
+
+struct ZovenColorMatch {
+  zoven::ColorMatch matcher;
+};
+
+namespace {
+
+using zoven::Tincta;
+
+// One entry per enumerator: the C code and the class's own value, so that the
+// table both validates what a caller passes and fails the build if the two
+// drift apart.
+template <typename Enum>
+struct Code {
+  int32_t c;
+  Enum cpp;
+};
+
+template <typename Enum, std::size_t N>
+constexpr bool Agree(const Code<Enum> (&codes)[N]) {
+  for (const Code<Enum>& code : codes) {
+    if (code.c != static_cast<int32_t>(code.cpp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> Lookup(const Code<Enum> (&codes)[N], int32_t value) {
+  for (const Code<Enum>& code : codes) {
+    if (code.c == value) {
+      return code.cpp;
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr Code<Tincta::GainFactor> kGains[] = {
+    {ZOVEN_GAIN_1X, Tincta::GainFactor::k1x},   {ZOVEN_GAIN_3X, Tincta::GainFactor::k3x},
+    {ZOVEN_GAIN_6X, Tincta::GainFactor::k6x},   {ZOVEN_GAIN_9X, Tincta::GainFactor::k9x},
+    {ZOVEN_GAIN_18X, Tincta::GainFactor::k18x},
+};
+constexpr Code<Tincta::LEDPulseFrequency> kFrequencies[] = {
+    {ZOVEN_LED_60KHZ, Tincta::LEDPulseFrequency::k60kHz},
+    {ZOVEN_LED_70KHZ, Tincta::LEDPulseFrequency::k70kHz},
+    {ZOVEN_LED_80KHZ, Tincta::LEDPulseFrequency::k80kHz},
+    {ZOVEN_LED_90KHZ, Tincta::LEDPulseFrequency::k90kHz},
+    {ZOVEN_LED_100KHZ, Tincta::LEDPulseFrequency::k100kHz},
+};
+constexpr Code<Tincta::LEDCurrent> kCurrents[] = {
+    {ZOVEN_LED_PULSE_2MA, Tincta::LEDCurrent::kPulse2mA},
+    {ZOVEN_LED_PULSE_5MA, Tincta::LEDCurrent::kPulse5mA},
+    {ZOVEN_LED_PULSE_10MA, Tincta::LEDCurrent::kPulse10mA},
+    {ZOVEN_LED_PULSE_25MA, Tincta::LEDCurrent::kPulse25mA},
+    {ZOVEN_LED_PULSE_50MA, Tincta::LEDCurrent::kPulse50mA},
+    {ZOVEN_LED_PULSE_75MA, Tincta::LEDCurrent::kPulse75mA},
+    {ZOVEN_LED_PULSE_100MA, Tincta::LEDCurrent::kPulse100mA},
+    {ZOVEN_LED_PULSE_125MA, Tincta::LEDCurrent::kPulse125mA},
+};
+constexpr Code<Tincta::ProximityResolution> kProximityResolutions[] = {
+    {ZOVEN_PROXIMITY_8BIT, Tincta::ProximityResolution::k8bit},
+    {ZOVEN_PROXIMITY_9BIT, Tincta::ProximityResolution::k9bit},
+    {ZOVEN_PROXIMITY_10BIT, Tincta::ProximityResolution::k10bit},
+    {ZOVEN_PROXIMITY_11BIT, Tincta::ProximityResolution::k11bit},
+};
+constexpr Code<Tincta::ProximityMeasurementRate> kProximityRates[] = {
+    {ZOVEN_PROXIMITY_6MS, Tincta::ProximityMeasurementRate::k6ms},
+    {ZOVEN_PROXIMITY_12MS, Tincta::ProximityMeasurementRate::k12ms},
+    {ZOVEN_PROXIMITY_25MS, Tincta::ProximityMeasurementRate::k25ms},
+    {ZOVEN_PROXIMITY_50MS, Tincta::ProximityMeasurementRate::k50ms},
+    {ZOVEN_PROXIMITY_100MS, Tincta::ProximityMeasurementRate::k100ms},
+    {ZOVEN_PROXIMITY_200MS, Tincta::ProximityMeasurementRate::k200ms},
+    {ZOVEN_PROXIMITY_400MS, Tincta::ProximityMeasurementRate::k400ms},
+};
+constexpr Code<Tincta::ColorResolution> kColorResolutions[] = {
+    {ZOVEN_COLOR_20BIT, Tincta::ColorResolution::k20bit},
+    {ZOVEN_COLOR_19BIT, Tincta::ColorResolution::k19bit},
+    {ZOVEN_COLOR_18BIT, Tincta::ColorResolution::k18bit},
+    {ZOVEN_COLOR_17BIT, Tincta::ColorResolution::k17bit},
+    {ZOVEN_COLOR_16BIT, Tincta::ColorResolution::k16bit},
+    {ZOVEN_COLOR_13BIT, Tincta::ColorResolution::k13bit},
+};
+constexpr Code<Tincta::ColorMeasurementRate> kColorRates[] = {
+    {ZOVEN_COLOR_25MS, Tincta::ColorMeasurementRate::k25ms},
+    {ZOVEN_COLOR_50MS, Tincta::ColorMeasurementRate::k50ms},
+    {ZOVEN_COLOR_100MS, Tincta::ColorMeasurementRate::k100ms},
+    {ZOVEN_COLOR_200MS, Tincta::ColorMeasurementRate::k200ms},
+    {ZOVEN_COLOR_500MS, Tincta::ColorMeasurementRate::k500ms},
+    {ZOVEN_COLOR_1000MS, Tincta::ColorMeasurementRate::k1000ms},
+    {ZOVEN_COLOR_2000MS, Tincta::ColorMeasurementRate::k2000ms},
+};
+static_assert(Agree(kGains) && Agree(kFrequencies) && Agree(kCurrents) &&
+                  Agree(kProximityResolutions) && Agree(kProximityRates) &&
+                  Agree(kColorResolutions) && Agree(kColorRates),
+              "the C interface's configuration codes are the class's");
+static_assert(static_cast<int>(ZOVEN_PORT_ONBOARD) == static_cast<int>(frc::I2C::kOnboard) &&
+                  static_cast<int>(ZOVEN_PORT_MXP) == static_cast<int>(frc::I2C::kMXP),
+              "the C interface numbers the ports as the platform does");
+
+// Runs body, turning anything thrown into a status: no exception may unwind
+// into a caller built with another compiler.
+template <typename Body>
+ZovenStatus Guarded(Body&& body) noexcept {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const std::bad_alloc&) {
+    return ZOVEN_OUT_OF_MEMORY;
+  } catch (...) {
+    return ZOVEN_INTERNAL_ERROR;
+  }
+}
+
+// A reading: the sensor and the out-parameter must both be given.
+template <typename Out, typename Read>
+ZovenStatus Reading(ZovenTincta* sensor, Out* out, Read&& read) noexcept {
+  if (sensor == nullptr || out == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *out = read(sensor->sensor);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenColor ToC(const frc::Color& color) { return {color.red, color.green, color.blue}; }
+
+// Member by member: the constructor would quantise the components again.
+frc::Color FromC(const ZovenColor& color) {
+  frc::Color result;
+  result.red = color.red;
+  result.green = color.green;
+  result.blue = color.blue;
+  return result;
+}
+
+ZovenRawColor ToC(const Tincta::RawColor& color) {
+  return {color.red, color.green, color.blue, color.ir};
+}
+
+}  // namespace
+
+extern "C" {
+
+ZovenStatus ZovenTincta_Create(int32_t port, ZovenTincta** sensor) {
+  if (sensor == nullptr || (port != ZOVEN_PORT_ONBOARD && port != ZOVEN_PORT_MXP)) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *sensor = new ZovenTincta(static_cast<frc::I2C::Port>(port));
+    return ZOVEN_OK;
+  });
+}
+
+void ZovenTincta_Destroy(ZovenTincta* sensor) { delete sensor; }
+
+ZovenStatus ZovenTincta_GetColor(ZovenTincta* sensor, ZovenColor* color) {
+  return Reading(sensor, color, [](Tincta& s) { return ToC(s.GetColor()); });
+}
+
+ZovenStatus ZovenTincta_GetRawColor(ZovenTincta* sensor, ZovenRawColor* color) {
+  return Reading(sensor, color, [](Tincta& s) { return ToC(s.GetRawColor()); });
+}
+
+ZovenStatus ZovenTincta_GetCIEColor(ZovenTincta* sensor, ZovenCIEColor* color) {
+  return Reading(sensor, color, [](Tincta& s) {
+    const zoven::CIEColor cie = s.GetCIEColor();
+    return ZovenCIEColor{cie.GetX(), cie.GetY(), cie.GetZ()};
+  });
+}
+
+ZovenStatus ZovenTincta_GetIR(ZovenTincta* sensor, double* ir) {
+  return Reading(sensor, ir, [](Tincta& s) { return s.GetIR(); });
+}
+
+ZovenStatus ZovenTincta_GetProximity(ZovenTincta* sensor, uint32_t* proximity) {
+  return Reading(sensor, proximity, [](Tincta& s) { return s.GetProximity(); });
+}
+
+ZovenStatus ZovenTincta_GetSnapshot(ZovenTincta* sensor, ZovenSnapshot* snapshot) {
+  if (sensor == nullptr || snapshot == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    const std::optional<Tincta::Snapshot> taken = sensor->sensor.GetSnapshot();
+    if (!taken) {
+      return ZOVEN_NO_VALUE;
+    }
+    *snapshot = ZovenSnapshot{ToC(taken->color), taken->proximity};
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTincta_HasReset(ZovenTincta* sensor, int32_t* reset) {
+  return Reading(sensor, reset, [](Tincta& s) { return s.HasReset() ? 1 : 0; });
+}
+
+ZovenStatus ZovenTincta_SetGain(ZovenTincta* sensor, int32_t gain) {
+  const auto code = Lookup(kGains, gain);
+  if (sensor == nullptr || !code) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    sensor->sensor.SetGain(*code);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTincta_ConfigureProximitySensorLED(ZovenTincta* sensor, int32_t frequency,
+                                                    int32_t current, uint8_t pulses) {
+  const auto frequencyCode = Lookup(kFrequencies, frequency);
+  const auto currentCode = Lookup(kCurrents, current);
+  if (sensor == nullptr || !frequencyCode || !currentCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    sensor->sensor.ConfigureProximitySensorLED(*frequencyCode, *currentCode, pulses);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTincta_ConfigureProximitySensor(ZovenTincta* sensor, int32_t resolution,
+                                                 int32_t rate) {
+  const auto resolutionCode = Lookup(kProximityResolutions, resolution);
+  const auto rateCode = Lookup(kProximityRates, rate);
+  if (sensor == nullptr || !resolutionCode || !rateCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    sensor->sensor.ConfigureProximitySensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTincta_ConfigureColorSensor(ZovenTincta* sensor, int32_t resolution,
+                                             int32_t rate) {
+  const auto resolutionCode = Lookup(kColorResolutions, resolution);
+  const auto rateCode = Lookup(kColorRates, rate);
+  if (sensor == nullptr || !resolutionCode || !rateCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    sensor->sensor.ConfigureColorSensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_Create(ZovenColorMatch** matcher) {
+  if (matcher == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *matcher = new ZovenColorMatch();
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_Copy(const ZovenColorMatch* matcher, ZovenColorMatch** copy) {
+  if (matcher == nullptr || copy == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *copy = new ZovenColorMatch(*matcher);
+    return ZOVEN_OK;
+  });
+}
+
+void ZovenColorMatch_Destroy(ZovenColorMatch* matcher) { delete matcher; }
+
+ZovenStatus ZovenColorMatch_AddColorMatch(ZovenColorMatch* matcher, const ZovenColor* color) {
+  if (matcher == nullptr || color == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    matcher->matcher.AddColorMatch(FromC(*color));
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_SetConfidenceThreshold(ZovenColorMatch* matcher,
+                                                   double confidence) {
+  if (matcher == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  matcher->matcher.SetConfidenceThreshold(confidence);
+  return ZOVEN_OK;
+}
+
+ZovenStatus ZovenColorMatch_MatchClosestColor(ZovenColorMatch* matcher,
+                                              const ZovenColor* colorToMatch,
+                                              ZovenColor* closest, double* confidence) {
+  if (matcher == nullptr || colorToMatch == nullptr || closest == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    double found = 0.0;
+    *closest = ToC(matcher->matcher.MatchClosestColor(FromC(*colorToMatch), found));
+    if (confidence != nullptr) {
+      *confidence = found;
+    }
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_MatchColor(ZovenColorMatch* matcher, const ZovenColor* colorToMatch,
+                                       ZovenColor* match, double* confidence) {
+  if (matcher == nullptr || colorToMatch == nullptr || match == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    double found = 0.0;
+    const std::optional<frc::Color> matched =
+        matcher->matcher.MatchColor(FromC(*colorToMatch), found);
+    if (confidence != nullptr) {
+      *confidence = found;
+    }
+    if (!matched) {
+      return ZOVEN_NO_VALUE;
+    }
+    *match = ToC(*matched);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenCIEColor_ToRGB(const ZovenCIEColor* color, ZovenColor* rgb) {
+  if (color == nullptr || rgb == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *rgb = ToC(zoven::CIEColor(color->X, color->Y, color->Z).ToRGB());
+  return ZOVEN_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,41 @@
+#include "ChipOnPort.h"
+
+#include <frc/I2C.h>
+#include <standin/Bus.h>
+#include <zoven/Tincta.h>
+#include <zoven/emulator/SensorEmulator.h>
+
+namespace zoven::testing {
+
+struct ChipOnPort::State {
+  frc::I2C::Port port;
+  std::shared_ptr<emulator::SensorEmulator> chip;
+};
+
+ChipOnPort::ChipOnPort(int port)
+    : m_state(std::make_unique<State>(
+          State{static_cast<frc::I2C::Port>(port),
+                emulator::SensorEmulator::Attach(static_cast<frc::I2C::Port>(port))})) {}
+
+ChipOnPort::~ChipOnPort() { standin::DetachDevice(m_state->port, Tincta::kAddress); }
+
+void ChipOnPort::SetCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir,
+                           uint32_t proximity) {
+  m_state->chip->SetRawCounts(red, green, blue, ir);
+  m_state->chip->SetProximity(proximity);
+}
+
+void ChipOnPort::SetFailReads(bool fail) { m_state->chip->SetFailReads(fail); }
+
+std::vector<std::pair<int, int>> ChipOnPort::TakeWrites() {
+  std::vector<std::pair<int, int>> writes;
+  for (const emulator::TransferRecord& t : m_state->chip->Transfers()) {
+    if (t.kind == standin::TransferKind::kWrite && !t.bytes.empty()) {
+      writes.emplace_back(t.registerAddress, t.bytes[0]);
+    }
+  }
+  m_state->chip->ClearTransfers();
+  return writes;
+}
+
+}  // namespace zoven::testing

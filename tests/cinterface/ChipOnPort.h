@@ -1,0 +1,33 @@
+#pragma once
+
+// An emulated chip for tests that must not see the library's own classes
+// (the inline classes over the C interface share their names).
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zoven::testing {
+
+/// The chip attached at the sensor's address on port while the object lives.
+class ChipOnPort {
+ public:
+  explicit ChipOnPort(int port);
+  ~ChipOnPort();
+  ChipOnPort(const ChipOnPort&) = delete;
+  ChipOnPort& operator=(const ChipOnPort&) = delete;
+
+  /// Set the light the chip sees, and its proximity.
+  void SetCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir, uint32_t proximity);
+  /// Fail (or stop failing) every read.
+  void SetFailReads(bool fail);
+  /// (register, byte) of every write since the last call, in order.
+  std::vector<std::pair<int, int>> TakeWrites();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace zoven::testing
