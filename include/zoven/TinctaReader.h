@@ -67,8 +67,11 @@ class TINCTA_API TinctaReader {
 
     /// True once there is a measurement.
     bool HasMeasurement() const { return sequence != 0; }
-    /// How old the measurement is at now.
-    Clock::duration Age(Clock::time_point now = Clock::now()) const { return now - measuredAt; }
+    /// How old the measurement is at now; the longest duration there is
+    /// before the first one, so that no age check takes it for fresh.
+    Clock::duration Age(Clock::time_point now = Clock::now()) const {
+      return HasMeasurement() ? now - measuredAt : Clock::duration::max();
+    }
   };
 
   /// Build a sensor on port, as Tincta's constructor does on this thread,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Install the host build into a fresh prefix and build the out-of-tree
 # consumer against it, once through the CMake package and once through
-# pkg-config, then run each.
+# pkg-config, then run each; likewise a copy of the robot example.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages "${HOST_PACKAGES[@]}"
@@ -29,6 +29,13 @@ cmake -S "$src" -B "$work/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/cmake"
 "$work/cmake/tincta-consumer"
+
+log "robot example, copied as it stands, through find_package(Tincta)"
+cp -r examples/robot "$work/robot-src"
+cmake -S "$work/robot-src" -B "$work/robot" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/robot"
+"$work/robot/tincta_robot_example" 60
 
 log "consumer through pkg-config (CMake's pkg_check_modules)"
 PKG_CONFIG_PATH="$libdir/pkgconfig" cmake -S "$src" -B "$work/pc-cmake" -G Ninja \

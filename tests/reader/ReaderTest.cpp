@@ -205,6 +205,7 @@ TEST_F(ReaderTest, OnePollIsOneTransactionAndItsReadingIsNewOnce) {
 TEST_F(ReaderTest, BeforeTheFirstPollThereIsNoMeasurement) {
   const Reader::Reading none;
   EXPECT_FALSE(none.HasMeasurement());
+  EXPECT_EQ(none.Age(), Reader::Clock::duration::max()) << "never fresh";
   EXPECT_FALSE(none.connected);
   EXPECT_EQ(none.raw, T::RawColor(0, 0, 0, 0));
 }
