@@ -126,6 +126,28 @@ final class ChipModel implements Bus.Device {
     m_log.clear();
   }
 
+  /**
+   * Wait until count more transfers whose text starts with prefix are logged
+   * at or after index from; returns the index after the last of them. For
+   * tests of code that talks to the chip from a thread of its own.
+   */
+  synchronized int awaitTransfers(String prefix, int from, int count) throws InterruptedException {
+    int index = from;
+    int seen = 0;
+    while (true) {
+      for (; index < m_log.size(); index++) {
+        if (m_log.get(index).toString().startsWith(prefix) && ++seen == count) {
+          return index + 1;
+        }
+      }
+      wait();
+    }
+  }
+
+  synchronized int transferCount() {
+    return m_log.size();
+  }
+
   @Override
   public synchronized boolean read(int registerAddress, int count, byte[] data) {
     final boolean failed = injectedFailure(true) || registerAddress + count > kRegisterCount;
@@ -138,6 +160,7 @@ final class ChipModel implements Bus.Device {
       }
     }
     m_log.add(new Record(true, registerAddress, count, failed ? new byte[0] : data.clone(), failed));
+    notifyAll();
     return failed;
   }
 
@@ -148,6 +171,7 @@ final class ChipModel implements Bus.Device {
       m_registers[registerAddress] = (byte) data;
     }
     m_log.add(new Record(false, registerAddress, 1, new byte[] {(byte) data}, failed));
+    notifyAll();
     return failed;
   }
 

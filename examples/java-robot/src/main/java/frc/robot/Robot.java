@@ -2,6 +2,7 @@ package frc.robot;
 
 import com.zoven.tincta.ColorMatch;
 import com.zoven.tincta.Tincta;
+import com.zoven.tincta.TinctaReader;
 import edu.wpi.first.wpilibj.I2C;
 import edu.wpi.first.wpilibj.TimedRobot;
 import edu.wpi.first.wpilibj.smartdashboard.SmartDashboard;
@@ -9,10 +10,12 @@ import edu.wpi.first.wpilibj.util.Color;
 import java.util.Optional;
 
 /**
- * Names the colour under the sensor every 20 ms and shows it, with its
- * confidence, the proximity and whether the sensor answers, on the
- * dashboard. When the sensor reports a reset (after a brown-out, say) it is
- * restored in place with this program's settings.
+ * Names the colour under the sensor every 20 ms and shows it on the
+ * dashboard, with its confidence, the proximity, whether the sensor answers
+ * and how old the measurement is. A reader polls the sensor on its own
+ * thread, so the robot loop never waits on the bus, and restores the sensor
+ * with this program's settings when it reports a reset (after a brown-out,
+ * say).
  */
 public class Robot extends TimedRobot {
   // Targets as `tincta calibrate` measured them (see examples/targets.json).
@@ -21,15 +24,15 @@ public class Robot extends TimedRobot {
   private static final Color kBlueTarget = new Color(0.3221, 0.2242, 0.4537);
   private static final Color kYellowTarget = new Color(0.2140, 0.6942, 0.0917);
 
-  private Tincta m_sensor;
+  private TinctaReader m_reader;
   private final ColorMatch m_matcher = new ColorMatch();
 
   @Override
   public void robotInit() {
-    m_sensor = new Tincta(I2C.Port.kOnboard);
-    // Short integration and a faster rate, so each 20 ms loop sees fresh colour.
-    m_sensor.setGain(Tincta.GainFactor.k6x);
-    m_sensor.configureColorSensor(Tincta.ColorResolution.k16bit,
+    m_reader = new TinctaReader(I2C.Port.kOnboard);
+    // Short integration and a faster rate: a new colour every 25 ms.
+    m_reader.setGain(Tincta.GainFactor.k6x);
+    m_reader.configureColorSensor(Tincta.ColorResolution.k16bit,
         Tincta.ColorMeasurementRate.k25ms);
 
     m_matcher.addColorMatch(kRedTarget);
@@ -41,17 +44,14 @@ public class Robot extends TimedRobot {
 
   @Override
   public void robotPeriodic() {
-    if (m_sensor.hasReset()) {
-      // The chip lost its settings and stopped measuring; the sensor object
-      // remembers what this program set and writes it again.
-      m_sensor.reinitialize();
-    }
-
-    Optional<ColorMatch.Result> match = m_matcher.matchColor(m_sensor.getColor());
+    TinctaReader.Reading reading = m_reader.getReading();
+    Optional<ColorMatch.Result> match = reading.hasMeasurement()
+        ? m_matcher.matchColor(reading.color) : Optional.empty();
     SmartDashboard.putString("Color", match.map(m -> nameOf(m.color)).orElse("unknown"));
     SmartDashboard.putNumber("Confidence", match.map(m -> m.confidence).orElse(0.0));
-    SmartDashboard.putNumber("Proximity", m_sensor.getProximity());
-    SmartDashboard.putBoolean("Sensor connected", m_sensor.isConnected());
+    SmartDashboard.putNumber("Proximity", reading.proximity);
+    SmartDashboard.putBoolean("Sensor connected", reading.connected);
+    SmartDashboard.putNumber("Reading age (ms)", reading.age().toMillis());
   }
 
   private static String nameOf(Color color) {
@@ -69,8 +69,8 @@ public class Robot extends TimedRobot {
 
   @Override
   public void close() {
-    if (m_sensor != null) {
-      m_sensor.close();
+    if (m_reader != null) {
+      m_reader.close();
     }
   }
 }
