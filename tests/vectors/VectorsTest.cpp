@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <cstdio>
+
+#include <frc/util/Color.h>
 #include <gtest/gtest.h>
+#include <zoven/CIEColor.h>
+#include <zoven/ColorMatch.h>
+#include <zoven/Tincta.h>
 
 #include "SharedVectors.h"
 
@@ -38,6 +45,60 @@ TEST(SharedVectorsTest, Readings) {
       bench.New("kOnboard");
       EXPECT_EQ(bench.Call(kind.operation, {}), Join(line.expected));
     }
+  }
+}
+
+// This library's column of a colour line: the tokens after "cpp".
+std::vector<std::string> Ours(const Line& line) {
+  std::vector<std::string> ours;
+  bool inside = false;
+  for (const auto& token : line.expected) {
+    if (token == "cpp" || token == "java") {
+      inside = token == "cpp";
+    } else if (inside) {
+      ours.push_back(token);
+    }
+  }
+  return ours;
+}
+
+// Components in 1/8192 units; every frc::Color component is a whole number of them.
+std::string Eighths(const frc::Color& c) {
+  return std::to_string(std::lround(c.red * 8192)) + " " +
+         std::to_string(std::lround(c.green * 8192)) + " " +
+         std::to_string(std::lround(c.blue * 8192));
+}
+
+TEST(SharedVectorsTest, ColoursFollowThePlatformsColor) {
+  for (const Line& line : Vectors().Lines("colour")) {
+    SCOPED_TRACE("line " + std::to_string(line.number));
+    const Tincta::RawColor raw(static_cast<uint32_t>(std::stoul(line.given.at(0))),
+                               static_cast<uint32_t>(std::stoul(line.given.at(1))),
+                               static_cast<uint32_t>(std::stoul(line.given.at(2))), 0);
+    EXPECT_EQ(Eighths(Tincta::ToColor(raw)), Join(Ours(line)));
+  }
+  for (const Line& line : Vectors().Lines("rgb")) {
+    SCOPED_TRACE("line " + std::to_string(line.number));
+    const CIEColor xyz(std::stod(line.given.at(0)), std::stod(line.given.at(1)),
+                       std::stod(line.given.at(2)));
+    EXPECT_EQ(Eighths(xyz.ToRGB()), Join(Ours(line)));
+  }
+  const frc::Color red(1, 0, 0);
+  const frc::Color green(0, 1, 0);
+  for (const Line& line : Vectors().Lines("match")) {
+    SCOPED_TRACE("line " + std::to_string(line.number));
+    ColorMatch matcher;
+    matcher.AddColorMatch(red);
+    matcher.AddColorMatch(green);
+    double confidence = -1.0;
+    const frc::Color closest = matcher.MatchClosestColor(
+        frc::Color(std::stod(line.given.at(0)), std::stod(line.given.at(1)),
+                   std::stod(line.given.at(2))),
+        confidence);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %.6f", closest == red ? 0 : closest == green ? 1 : -1,
+                  confidence);
+    EXPECT_EQ(text, Join(Ours(line)));
   }
 }
 

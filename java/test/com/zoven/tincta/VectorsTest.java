@@ -4,10 +4,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import edu.wpi.first.wpilibj.I2C;
+import edu.wpi.first.wpilibj.util.Color;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
@@ -54,6 +56,58 @@ class VectorsTest {
   @TestFactory
   Stream<DynamicTest> snapshots() throws IOException {
     return readings("snapshot", 0x08, "getSnapshot");
+  }
+
+  // This library's column of a colour line: the tokens after "java".
+  static String ours(SharedVectors.Line line) {
+    List<String> ours = new ArrayList<>();
+    boolean inside = false;
+    for (String token : line.expected) {
+      if (token.equals("cpp") || token.equals("java")) {
+        inside = token.equals("java");
+      } else if (inside) {
+        ours.add(token);
+      }
+    }
+    return String.join(" ", ours);
+  }
+
+  // Components in 1/8192 units; every wpilibj Color component is a whole number of them.
+  static String eighths(Color c) {
+    return Math.round(c.red * 8192) + " " + Math.round(c.green * 8192) + " "
+        + Math.round(c.blue * 8192);
+  }
+
+  static double number(String token) {
+    return token.equals("nan") ? Double.NaN : Double.parseDouble(token);
+  }
+
+  @TestFactory
+  Stream<DynamicTest> coloursFollowWpilibjsColor() throws IOException {
+    SharedVectors vectors = SharedVectors.load();
+    Color red = new Color(1, 0, 0);
+    Color green = new Color(0, 1, 0);
+    return Stream.of(
+        vectors.lines("colour").stream().map(line -> DynamicTest.dynamicTest(line.toString(),
+            () -> assertEquals(ours(line), eighths(Tincta.toColor(new Tincta.RawColor(
+                Long.parseLong(line.given.get(0)), Long.parseLong(line.given.get(1)),
+                Long.parseLong(line.given.get(2)), 0)))))),
+        vectors.lines("rgb").stream().map(line -> DynamicTest.dynamicTest(line.toString(),
+            () -> assertEquals(ours(line), eighths(new CIEColor(number(line.given.get(0)),
+                number(line.given.get(1)), number(line.given.get(2))).toRGB())))),
+        vectors.lines("match").stream().map(line -> DynamicTest.dynamicTest(line.toString(),
+            () -> {
+              ColorMatch matcher = new ColorMatch();
+              matcher.addColorMatch(red);
+              matcher.addColorMatch(green);
+              ColorMatch.Result result = matcher.matchClosestColor(new Color(
+                  number(line.given.get(0)), number(line.given.get(1)),
+                  number(line.given.get(2))));
+              int index = result.color == red ? 0 : result.color == green ? 1 : -1;
+              assertEquals(ours(line),
+                  index + " " + String.format(Locale.ROOT, "%.6f", result.confidence));
+            })))
+        .flatMap(s -> s);
   }
 
   @TestFactory
