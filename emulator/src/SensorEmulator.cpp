@@ -1,10 +1,13 @@
 #include "zoven/emulator/SensorEmulator.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -13,20 +16,21 @@ namespace zoven::emulator {
 namespace {
 
 using Register = Tincta::Register;
+using std::chrono::nanoseconds;
 
 constexpr int Reg(Register reg) { return static_cast<int>(reg); }
+constexpr int Reg(InterruptRegister reg) { return static_cast<int>(reg); }
 
 constexpr int kLastConfigRegister = Reg(Register::kColorSensorGain);
+constexpr int kFirstInterruptRegister = Reg(InterruptRegister::kConfig);
 constexpr int kProximityBytes = Tincta::kProximityBytes;
 constexpr int kChannelBytes = Tincta::kLightChannelBytes;
 
-constexpr uint8_t kStatusProximityDataReady = Tincta::kStatusProximityDataReady;
-constexpr uint8_t kStatusLightDataReady = Tincta::kStatusLightDataReady;
-constexpr uint8_t kStatusResetFlag = Tincta::kStatusResetFlag;
-// Reading the status clears the reset flag and the data-ready bits; the
-// interrupt bits stay until the interrupt is serviced, which nothing models.
+// Reading the status clears the reset flag, the data-ready bits and the
+// interrupt bits; the logic state follows the proximity and stays.
 constexpr uint8_t kStatusClearedByRead =
-    kStatusResetFlag | kStatusLightDataReady | kStatusProximityDataReady;
+    Tincta::kStatusResetFlag | Tincta::kStatusLightDataReady | Tincta::kStatusProximityDataReady |
+    Tincta::kStatusLightInterrupt | Tincta::kStatusProximityInterrupt;
 
 // Configuration registers 0x00 to 0x05 after power-on: everything off, the
 // LED at 90 kHz / 100 mA with 8 pulses, proximity 8 bits every 100 ms, colour
@@ -34,7 +38,30 @@ constexpr uint8_t kStatusClearedByRead =
 constexpr std::array<uint8_t, kLastConfigRegister + 1> kPowerOnConfig = {0x00, 0x36, 0x08,
                                                                          0x05, 0x22, 0x01};
 
+// Interrupt registers 0x19 to 0x27 after power-on: interrupts off, the light
+// interrupt watching green, thresholds wide open, no cancellation.
+constexpr std::array<uint8_t, 0x27 - 0x19 + 1> kPowerOnInterrupts = {
+    0x10, 0x00, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00, 0x00};
+
+// The light input is given at the driver's default settings.
+constexpr Tincta::GainFactor kInputGain = Tincta::GainFactor::k3x;
+constexpr Tincta::ColorResolution kInputResolution = Tincta::ColorResolution::k19bit;
+
+// Index of each channel in the light input and the register it is measured into.
+enum Channel : std::size_t { kRed, kGreen, kBlue, kInfrared };
+constexpr std::array<Register, 4> kChannelRegister = {Register::kDataRed, Register::kDataGreen,
+                                                      Register::kDataBlue,
+                                                      Register::kDataInfrared};
+// The light interrupt's channel codes, in order.
+constexpr std::array<Channel, 4> kInterruptChannel = {kInfrared, kGreen, kRed, kBlue};
+
 bool InRange(int first, int last, int reg) { return reg >= first && reg <= last; }
+
+// The colour resolution set in a rate register's byte; ColorResolutionBits
+// reads a reserved code as 20 bits.
+Tincta::ColorResolution ResolutionOf(uint8_t rateRegister) {
+  return static_cast<Tincta::ColorResolution>(rateRegister & Tincta::kColorResolutionMask);
+}
 
 }  // namespace
 
@@ -43,7 +70,9 @@ bool operator==(const TransferRecord& a, const TransferRecord& b) {
          a.failed == b.failed && a.count == b.count;
 }
 
-SensorEmulator::SensorEmulator() { RestorePowerOnState(); }
+SensorEmulator::SensorEmulator() : m_random(m_noise.seed), m_log(kMaxLoggedTransfers) {
+  RestorePowerOnState();
+}
 
 std::shared_ptr<SensorEmulator> SensorEmulator::Attach(frc::I2C::Port port, int address) {
   auto emulator = std::make_shared<SensorEmulator>();
@@ -51,31 +80,39 @@ std::shared_ptr<SensorEmulator> SensorEmulator::Attach(frc::I2C::Port port, int 
   return emulator;
 }
 
+SensorEmulator::Clock SensorEmulator::SteadyClock() {
+  return [] {
+    return std::chrono::duration_cast<nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  };
+}
+
 bool SensorEmulator::Read(int registerAddress, int count, uint8_t* data) {
   const std::lock_guard<std::mutex> lock(m_mutex);
+  Advance();
   return ReadLocked(registerAddress, count, data);
 }
 
 bool SensorEmulator::Write(int registerAddress, uint8_t data) {
   const std::lock_guard<std::mutex> lock(m_mutex);
+  Advance();
   return WriteLocked(registerAddress, data);
 }
 
 bool SensorEmulator::ReadLocked(int registerAddress, int count, uint8_t* data) {
-  TransferRecord record{standin::TransferKind::kRead, registerAddress, {}, false, count};
   const bool bufferUsable = data != nullptr && count >= 1 && count <= standin::kMaxTransferBytes;
   const bool inFile = registerAddress >= 0 && count >= 1 && registerAddress <= kRegisterCount - count;
   // Every transfer uses up one injected failure, even one that fails anyway.
   const bool injected = InjectedFailure(standin::TransferKind::kRead);
   if (injected || !bufferUsable || !inFile) {
-    record.failed = true;
+    int stored = 0;
     if (bufferUsable && m_failedReadFill == FailedReadFill::kGarbage) {
       for (int i = 0; i < count; ++i) {
         data[i] = static_cast<uint8_t>(0xA5u ^ (static_cast<unsigned>(i) * 0x1Du));
       }
-      record.bytes.assign(data, data + count);
+      stored = count;
     }
-    Log(std::move(record));
+    Log(standin::TransferKind::kRead, registerAddress, count, true, data, stored);
     return true;
   }
   for (int i = 0; i < count; ++i) {
@@ -83,26 +120,40 @@ bool SensorEmulator::ReadLocked(int registerAddress, int count, uint8_t* data) {
   }
   const int status = Reg(Register::kMainStatus);
   if (registerAddress <= status && status < registerAddress + count) {
-    m_registers.at(static_cast<std::size_t>(status)) &= static_cast<uint8_t>(~kStatusClearedByRead);
+    ByteAt(status) &= static_cast<uint8_t>(~kStatusClearedByRead);
   }
-  record.bytes.assign(data, data + count);
-  Log(std::move(record));
+  Log(standin::TransferKind::kRead, registerAddress, count, false, data, count);
   return false;
 }
 
 bool SensorEmulator::WriteLocked(int registerAddress, uint8_t data) {
-  TransferRecord record{standin::TransferKind::kWrite, registerAddress, {data}, false, 1};
   const bool injected = InjectedFailure(standin::TransferKind::kWrite);
   if (injected || registerAddress < 0 || registerAddress >= kRegisterCount) {
-    record.failed = true;
-    Log(std::move(record));
+    Log(standin::TransferKind::kWrite, registerAddress, 1, true, &data, 1);
     return true;
   }
   // Read-only registers acknowledge the byte and keep their content.
-  if (registerAddress <= kLastConfigRegister) {
-    m_registers.at(static_cast<std::size_t>(registerAddress)) = data;
+  if (registerAddress <= kLastConfigRegister || registerAddress >= kFirstInterruptRegister) {
+    const uint8_t before = Byte(registerAddress);
+    ByteAt(registerAddress) = data;
+    const uint8_t enabled = static_cast<uint8_t>(data & ~before);
+    const uint8_t disabled = static_cast<uint8_t>(before & ~data);
+    if (registerAddress == Reg(Register::kMainControl)) {
+      // A channel's cycle starts when it is enabled and stops when it is not.
+      if ((enabled | disabled) & Tincta::kMainControlLightEnable) {
+        Restart(m_lightCycle, (data & Tincta::kMainControlLightEnable) != 0, LightPeriod());
+      }
+      if ((enabled | disabled) & Tincta::kMainControlProximityEnable) {
+        Restart(m_proximityCycle, (data & Tincta::kMainControlProximityEnable) != 0,
+                ProximityPeriod());
+      }
+    } else if (registerAddress == Reg(Register::kColorSensorRate)) {
+      Restart(m_lightCycle, m_lightCycle.running, LightPeriod());
+    } else if (registerAddress == Reg(Register::kProximitySensorRate)) {
+      Restart(m_proximityCycle, m_proximityCycle.running, ProximityPeriod());
+    }
   }
-  Log(std::move(record));
+  Log(standin::TransferKind::kWrite, registerAddress, 1, false, &data, 1);
   return false;
 }
 
@@ -119,7 +170,7 @@ bool SensorEmulator::InjectedFailure(standin::TransferKind kind) {
 }
 
 uint8_t SensorEmulator::VisibleByte(int reg) const {
-  const uint8_t control = m_registers.at(static_cast<std::size_t>(Reg(Register::kMainControl)));
+  const uint8_t control = Byte(Reg(Register::kMainControl));
   const int proximity = Reg(Register::kProximityData);
   const int infrared = Reg(Register::kDataInfrared);
   const int blue = Reg(Register::kDataBlue);
@@ -130,27 +181,227 @@ uint8_t SensorEmulator::VisibleByte(int reg) const {
   } else if (InRange(infrared, blue - 1, reg)) {
     measured = (control & Tincta::kMainControlLightEnable) != 0;
   } else if (InRange(blue, red + kChannelBytes - 1, reg)) {
-    measured = (control & Tincta::kMainControlLightEnable) != 0 && (control & Tincta::kMainControlColorMode) != 0;
+    measured = (control & Tincta::kMainControlLightEnable) != 0 &&
+               (control & Tincta::kMainControlColorMode) != 0;
   }
-  return measured ? m_registers.at(static_cast<std::size_t>(reg)) : uint8_t{0};
+  return measured ? Byte(reg) : uint8_t{0};
 }
 
 void SensorEmulator::RestorePowerOnState() {
   for (std::size_t reg = 0; reg < kPowerOnConfig.size(); ++reg) {
     m_registers.at(reg) = kPowerOnConfig.at(reg);
   }
-  m_registers.at(static_cast<std::size_t>(Reg(Register::kDeviceID))) = m_deviceId;
-  m_registers.at(static_cast<std::size_t>(Reg(Register::kMainStatus))) = kStatusResetFlag;
-  // Registers past the colour block (interrupt settings and thresholds) power up as 0.
-  const int pastData = Reg(Register::kDataRed) + kChannelBytes;
-  std::fill(m_registers.begin() + pastData, m_registers.end(), uint8_t{0});
+  ByteAt(Reg(Register::kDeviceID)) = m_deviceId;
+  ByteAt(Reg(Register::kMainStatus)) = Tincta::kStatusResetFlag;
+  for (std::size_t i = 0; i < kPowerOnInterrupts.size(); ++i) {
+    m_registers.at(static_cast<std::size_t>(kFirstInterruptRegister) + i) = kPowerOnInterrupts.at(i);
+  }
+  // Main control powers up with both channels off.
+  m_lightCycle = Cycle{};
+  m_proximityCycle = Cycle{};
 }
 
-void SensorEmulator::Log(TransferRecord record) {
-  m_transfers.push_back(std::move(record));
-  while (m_transfers.size() > kMaxLoggedTransfers) {
-    m_transfers.pop_front();
+void SensorEmulator::Log(standin::TransferKind kind, int registerAddress, int count, bool failed,
+                         const uint8_t* bytes, int size) {
+  const std::size_t index = (m_logFirst + m_logSize) % kMaxLoggedTransfers;
+  if (m_logSize == kMaxLoggedTransfers) {
+    m_logFirst = (m_logFirst + 1) % kMaxLoggedTransfers;
+  } else {
+    ++m_logSize;
   }
+  LoggedTransfer& entry = m_log[index];
+  entry.kind = kind;
+  entry.registerAddress = registerAddress;
+  entry.count = count;
+  entry.failed = failed;
+  const std::size_t kept = std::min(static_cast<std::size_t>(std::max(size, 0)), kMaxLoggedBytes);
+  entry.size = static_cast<uint8_t>(kept);
+  std::copy(bytes, bytes + kept, entry.bytes.begin());
+}
+
+nanoseconds SensorEmulator::Now() const { return m_clock ? m_clock() : nanoseconds{0}; }
+
+uint8_t SensorEmulator::Byte(int reg) const { return m_registers.at(static_cast<std::size_t>(reg)); }
+
+uint8_t& SensorEmulator::ByteAt(int reg) { return m_registers.at(static_cast<std::size_t>(reg)); }
+
+uint32_t SensorEmulator::Value(int reg, int bytes) const {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    value = (value << 8) | Byte(reg + i);
+  }
+  return value;
+}
+
+void SensorEmulator::StoreValue(int reg, int bytes, uint32_t value) {
+  for (int i = 0; i < bytes; ++i) {
+    ByteAt(reg + i) = static_cast<uint8_t>((value >> (8 * i)) & 0xFFu);
+  }
+}
+
+nanoseconds SensorEmulator::LightPeriod() const {
+  const uint8_t rate = Byte(Reg(Register::kColorSensorRate));
+  const auto measurement = Tincta::ColorMeasurementPeriod(
+      static_cast<Tincta::ColorMeasurementRate>(rate & Tincta::kColorRateMask));
+  const auto integration = Tincta::ColorIntegrationTime(ResolutionOf(rate));
+  // The chip cannot start a measurement before the last one has integrated.
+  return std::max<nanoseconds>(measurement, integration);
+}
+
+nanoseconds SensorEmulator::ProximityPeriod() const {
+  const uint8_t rate = Byte(Reg(Register::kProximitySensorRate));
+  return Tincta::ProximityMeasurementPeriod(
+      static_cast<Tincta::ProximityMeasurementRate>(rate & Tincta::kProximityRateMask));
+}
+
+void SensorEmulator::Restart(Cycle& cycle, bool running, nanoseconds period) {
+  cycle.running = running;
+  cycle.start = Now();
+  cycle.next = cycle.start + period;
+}
+
+void SensorEmulator::Advance() {
+  if (!m_clock) {
+    return;
+  }
+  const nanoseconds now = Now();
+  // Only the latest completed measurement is visible; earlier ones in the
+  // same gap would have been overwritten unread.
+  const auto complete = [now](Cycle& cycle, nanoseconds period) {
+    if (!cycle.running || now < cycle.next || period <= nanoseconds{0}) {
+      return false;
+    }
+    const auto done = (now - cycle.start) / period;
+    cycle.next = cycle.start + (done + 1) * period;
+    return true;
+  };
+  if (complete(m_lightCycle, LightPeriod())) {
+    MeasureLight();
+  }
+  if (complete(m_proximityCycle, ProximityPeriod())) {
+    MeasureProximity();
+  }
+}
+
+void SensorEmulator::MeasureLight() {
+  const uint8_t rate = Byte(Reg(Register::kColorSensorRate));
+  const Tincta::ColorResolution resolution = ResolutionOf(rate);
+  const int bits = Tincta::ColorResolutionBits(resolution);
+  const uint32_t max = Tincta::MaxColorCount(resolution);
+  const auto gainCode =
+      static_cast<Tincta::GainFactor>(Byte(Reg(Register::kColorSensorGain)) & Tincta::kGainMask);
+  const int gain = std::max(Tincta::GainMultiplier(gainCode), 1);
+  // count = input * (gain / 3) * 2^(bits - 19), in integers: at most
+  // 2^32 * 18 * 2^20, well inside 64 bits.
+  const uint64_t numerator = static_cast<uint64_t>(gain) << bits;
+  const uint64_t denominator = static_cast<uint64_t>(Tincta::GainMultiplier(kInputGain))
+                               << Tincta::ColorResolutionBits(kInputResolution);
+  const int watched = Reg(kChannelRegister.at(kInterruptChannel.at(
+      (Byte(kFirstInterruptRegister) & kInterruptLightChannelMask) >> kInterruptLightChannelShift)));
+  const uint32_t previous = Value(watched, kChannelBytes);
+  for (std::size_t channel = 0; channel < m_lightInput.size(); ++channel) {
+    const uint64_t scaled = m_lightInput.at(channel) * numerator / denominator;
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(scaled, max));
+    StoreValue(Reg(kChannelRegister.at(channel)), kChannelBytes, WithNoise(count, max));
+  }
+  ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusLightDataReady;
+  CheckLightInterrupt(previous);
+}
+
+void SensorEmulator::MeasureProximity() {
+  const uint8_t rate = Byte(Reg(Register::kProximitySensorRate));
+  const int bits = Tincta::ProximityResolutionBits(static_cast<Tincta::ProximityResolution>(
+      rate & Tincta::kProximityResolutionMask));
+  const uint32_t max = (uint32_t{1} << bits) - 1;
+  const uint32_t cancellation =
+      Value(Reg(InterruptRegister::kProximityCancellation), kProximityBytes) & Tincta::kProximityMask;
+  const uint32_t input = m_proximityInput > cancellation ? m_proximityInput - cancellation : 0;
+  const uint32_t value = WithNoise(std::min(input, max), max);
+  StoreValue(Reg(Register::kProximityData), kProximityBytes, value);
+  ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusProximityDataReady;
+  CheckProximityInterrupt(value);
+}
+
+uint32_t SensorEmulator::WithNoise(uint32_t value, uint32_t max) {
+  if (!(m_noise.counts > 0.0) && !(m_noise.relative > 0.0)) {
+    return value;
+  }
+  const double floor = m_noise.counts > 0.0 ? m_noise.counts : 0.0;
+  const double share = m_noise.relative > 0.0 ? m_noise.relative * value : 0.0;
+  const double sigma = std::sqrt(floor * floor + share * share);
+  std::normal_distribution<double> noise(0.0, sigma);
+  const double noisy = std::round(static_cast<double>(value) + noise(m_random));
+  // Comparisons that also keep an infinite or NaN draw in range.
+  if (!(noisy > 0.0)) {
+    return 0;
+  }
+  if (!(noisy < static_cast<double>(max))) {
+    return max;
+  }
+  return static_cast<uint32_t>(noisy);
+}
+
+void SensorEmulator::CheckLightInterrupt(uint32_t previous) {
+  const uint8_t config = Byte(kFirstInterruptRegister);
+  if ((config & kInterruptLightEnable) == 0) {
+    return;
+  }
+  const Channel channel = kInterruptChannel.at((config & kInterruptLightChannelMask) >>
+                                               kInterruptLightChannelShift);
+  const uint32_t value = Value(Reg(kChannelRegister.at(channel)), kChannelBytes);
+  bool fire = false;
+  if ((config & kInterruptLightVarianceMode) != 0) {
+    const uint32_t change = value > previous ? value - previous : previous - value;
+    const uint32_t allowed = 8u << (Byte(Reg(InterruptRegister::kLightVariance)) & 0x07u);
+    fire = change > allowed;
+  } else {
+    const uint32_t upper =
+        Value(Reg(InterruptRegister::kLightThresholdUpper), kChannelBytes) & Tincta::kLightChannelMask;
+    const uint32_t lower =
+        Value(Reg(InterruptRegister::kLightThresholdLower), kChannelBytes) & Tincta::kLightChannelMask;
+    fire = value > upper || value < lower;
+  }
+  if (fire) {
+    ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusLightInterrupt;
+  }
+}
+
+void SensorEmulator::CheckProximityInterrupt(uint32_t value) {
+  const uint8_t config = Byte(kFirstInterruptRegister);
+  if ((config & kInterruptProximityEnable) == 0) {
+    return;
+  }
+  const uint32_t upper =
+      Value(Reg(InterruptRegister::kProximityThresholdUpper), kProximityBytes) & Tincta::kProximityMask;
+  const uint32_t lower =
+      Value(Reg(InterruptRegister::kProximityThresholdLower), kProximityBytes) & Tincta::kProximityMask;
+  uint8_t& status = ByteAt(Reg(Register::kMainStatus));
+  const bool wasNear = (status & Tincta::kStatusProximityLogicState) != 0;
+  // The logic state has hysteresis: near above the upper threshold, far again
+  // below the lower one.
+  bool near = wasNear;
+  if (value > upper) {
+    near = true;
+  } else if (value < lower) {
+    near = false;
+  }
+  if (near) {
+    status |= Tincta::kStatusProximityLogicState;
+  } else {
+    status &= static_cast<uint8_t>(~Tincta::kStatusProximityLogicState);
+  }
+  const bool fire = (config & kInterruptProximityLogicMode) != 0 ? near != wasNear
+                                                                  : value > upper || value < lower;
+  if (fire) {
+    status |= Tincta::kStatusProximityInterrupt;
+  }
+}
+
+void SensorEmulator::SetClock(Clock clock) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_clock = std::move(clock);
+  Restart(m_lightCycle, m_lightCycle.running, LightPeriod());
+  Restart(m_proximityCycle, m_proximityCycle.running, ProximityPeriod());
 }
 
 void SensorEmulator::PowerOnReset() {
@@ -158,30 +409,36 @@ void SensorEmulator::PowerOnReset() {
   RestorePowerOnState();
 }
 
+void SensorEmulator::SetLightInput(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  Advance();
+  m_lightInput = {red, green, blue, ir};
+}
+
+void SensorEmulator::SetProximityInput(uint32_t proximity) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  Advance();
+  m_proximityInput = proximity;
+}
+
 void SensorEmulator::SetRawCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir) {
   const std::lock_guard<std::mutex> lock(m_mutex);
-  const auto store = [this](Register reg, uint32_t count) {
-    const uint32_t value = std::min(count, kMaxLightCount);
-    const auto first = static_cast<std::size_t>(Reg(reg));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kChannelBytes); ++i) {
-      m_registers.at(first + i) = static_cast<uint8_t>((value >> (8 * i)) & 0xFFu);
-    }
-  };
-  store(Register::kDataInfrared, ir);
-  store(Register::kDataGreen, green);
-  store(Register::kDataBlue, blue);
-  store(Register::kDataRed, red);
-  m_registers.at(static_cast<std::size_t>(Reg(Register::kMainStatus))) |= kStatusLightDataReady;
+  Advance();
+  m_lightInput = {red, green, blue, ir};
+  MeasureLight();
 }
 
 void SensorEmulator::SetProximity(uint32_t proximity) {
   const std::lock_guard<std::mutex> lock(m_mutex);
-  const uint32_t value = std::min(proximity, kMaxProximity);
-  const auto first = static_cast<std::size_t>(Reg(Register::kProximityData));
-  m_registers.at(first) = static_cast<uint8_t>(value & 0xFFu);
-  m_registers.at(first + 1) = static_cast<uint8_t>(value >> 8);
-  m_registers.at(static_cast<std::size_t>(Reg(Register::kMainStatus))) |=
-      kStatusProximityDataReady;
+  Advance();
+  m_proximityInput = proximity;
+  MeasureProximity();
+}
+
+void SensorEmulator::SetNoise(const Noise& noise) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_noise = noise;
+  m_random.seed(noise.seed);
 }
 
 uint8_t SensorEmulator::GetRegister(int reg) const {
@@ -189,7 +446,7 @@ uint8_t SensorEmulator::GetRegister(int reg) const {
   if (reg < 0 || reg >= kRegisterCount) {
     return 0;
   }
-  return m_registers.at(static_cast<std::size_t>(reg));
+  return Byte(reg);
 }
 
 void SensorEmulator::SetRegister(int reg, uint8_t value) {
@@ -197,7 +454,7 @@ void SensorEmulator::SetRegister(int reg, uint8_t value) {
   if (reg < 0 || reg >= kRegisterCount) {
     return;
   }
-  m_registers.at(static_cast<std::size_t>(reg)) = value;
+  ByteAt(reg) = value;
 }
 
 void SensorEmulator::SetAbsent(bool absent) {
@@ -208,7 +465,7 @@ void SensorEmulator::SetAbsent(bool absent) {
 void SensorEmulator::SetDeviceId(uint8_t id) {
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_deviceId = id;
-  m_registers.at(static_cast<std::size_t>(Reg(Register::kDeviceID))) = id;
+  ByteAt(Reg(Register::kDeviceID)) = id;
 }
 
 void SensorEmulator::FailNextTransfers(int count) {
@@ -239,17 +496,27 @@ void SensorEmulator::ClearFaults() {
   m_failWrites = false;
   m_failedReadFill = FailedReadFill::kNothing;
   m_deviceId = kPowerOnDeviceId;
-  m_registers.at(static_cast<std::size_t>(Reg(Register::kDeviceID))) = m_deviceId;
+  ByteAt(Reg(Register::kDeviceID)) = m_deviceId;
 }
 
 std::vector<TransferRecord> SensorEmulator::Transfers() const {
   const std::lock_guard<std::mutex> lock(m_mutex);
-  return std::vector<TransferRecord>(m_transfers.begin(), m_transfers.end());
+  std::vector<TransferRecord> records;
+  records.reserve(m_logSize);
+  for (std::size_t i = 0; i < m_logSize; ++i) {
+    const LoggedTransfer& entry = m_log[(m_logFirst + i) % kMaxLoggedTransfers];
+    records.push_back(TransferRecord{
+        entry.kind, entry.registerAddress,
+        std::vector<uint8_t>(entry.bytes.begin(), entry.bytes.begin() + entry.size), entry.failed,
+        entry.count});
+  }
+  return records;
 }
 
 void SensorEmulator::ClearTransfers() {
   const std::lock_guard<std::mutex> lock(m_mutex);
-  m_transfers.clear();
+  m_logFirst = 0;
+  m_logSize = 0;
 }
 
 }  // namespace zoven::emulator

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -278,6 +279,35 @@ class TINCTA_API Tincta : public frc::ErrorBase {
       case GainFactor::k18x: return 18;
     }
     return 0;
+  }
+
+  /// Integration time of a colour measurement at res: 400 ms at 20 bits,
+  /// half as long for each bit less (3.125 ms at 13 bits).
+  static constexpr std::chrono::microseconds ColorIntegrationTime(ColorResolution res) {
+    return std::chrono::microseconds(400000 >> (kLightChannelBits - ColorResolutionBits(res)));
+  }
+
+  /// Time between colour measurements at rate: 25 ms to 2000 ms. The chip
+  /// reads the code left unnamed (7) as 2000 ms too.
+  static constexpr std::chrono::microseconds ColorMeasurementPeriod(ColorMeasurementRate rate) {
+    switch (rate) {
+      case ColorMeasurementRate::k25ms: return std::chrono::microseconds(25000);
+      case ColorMeasurementRate::k50ms: return std::chrono::microseconds(50000);
+      case ColorMeasurementRate::k100ms: return std::chrono::microseconds(100000);
+      case ColorMeasurementRate::k200ms: return std::chrono::microseconds(200000);
+      case ColorMeasurementRate::k500ms: return std::chrono::microseconds(500000);
+      case ColorMeasurementRate::k1000ms: return std::chrono::microseconds(1000000);
+      case ColorMeasurementRate::k2000ms: return std::chrono::microseconds(2000000);
+    }
+    return std::chrono::microseconds(2000000);
+  }
+
+  /// Time between proximity measurements at rate: 6.25 ms doubling up to
+  /// 400 ms. The code left unnamed (0) reads as 6.25 ms.
+  static constexpr std::chrono::microseconds ProximityMeasurementPeriod(
+      ProximityMeasurementRate rate) {
+    const int code = static_cast<int>(rate) & kProximityRateMask;
+    return std::chrono::microseconds(6250 << (code > 0 ? code - 1 : 0));
   }
 
   /// Raw counts of the four light channels.

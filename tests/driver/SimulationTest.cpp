@@ -107,8 +107,10 @@ TEST_F(SimulationTest, WithoutAProximityValueProximityComesFromTheBus) {
   auto sensor = MakeSensor();
   ASSERT_TRUE(SimulatedSensor(kPort));
   ASSERT_FALSE(SimulatedSensor(kPort).GetDouble(Tincta::kSimProximityName));
-  m_chip->SetProximity(1234);
   m_chip->SetRegister(Reg(Register::kMainControl), Tincta::kMainControlProximityEnable);
+  m_chip->SetRegister(Reg(Register::kProximitySensorRate),
+                      static_cast<uint8_t>(Tincta::ProximityResolution::k11bit));
+  m_chip->SetProximity(1234);
   m_chip->ClearTransfers();
   Set(Tincta::kSimRedName, 7.0);
 

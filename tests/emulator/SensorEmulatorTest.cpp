@@ -1,6 +1,8 @@
 // The chip model on its own: registers, light input, faults and the log.
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -21,6 +23,7 @@ using ::testing::ElementsAreArray;
 using Register = Tincta::Register;
 
 constexpr int Reg(Register reg) { return static_cast<int>(reg); }
+constexpr int Reg(InterruptRegister reg) { return static_cast<int>(reg); }
 
 // The chip's register map, spelled out: the model takes its addresses from the
 // driver's enumeration, so a wrong address there would otherwise be mirrored
@@ -67,6 +70,26 @@ class SensorEmulatorTest : public ::testing::Test {
                               kProximityEnable | kLightEnable | kColorMode));
   }
 
+  // The driver's default resolutions, rates and gain, at which the light
+  // input comes through unscaled.
+  void ConfigureAsTheDriver() {
+    ASSERT_FALSE(m_chip.Write(Reg(Register::kProximitySensorRate), 0x1C));  // 11 bits, 50 ms
+    ASSERT_FALSE(m_chip.Write(Reg(Register::kColorSensorRate), 0x12));      // 19 bits, 100 ms
+    ASSERT_FALSE(m_chip.Write(Reg(Register::kColorSensorGain), 0x01));      // gain 3
+  }
+
+  uint32_t ReadValue(int reg, int n) {
+    const std::vector<uint8_t> bytes = ReadBytes(reg, n);
+    EXPECT_EQ(bytes.size(), static_cast<std::size_t>(n)) << "the read failed";
+    uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i > 0; --i) {
+      value = (value << 8) | bytes[i - 1];
+    }
+    return value;
+  }
+
+  uint8_t Status() { return ReadBytes(Reg(Register::kMainStatus), 1).at(0); }
+
   SensorEmulator m_chip;
 };
 
@@ -77,21 +100,23 @@ TEST_F(SensorEmulatorTest, PowersOnWithIdentityResetFlagAndNothingMeasuring) {
   EXPECT_THAT(m_chip.Transfers(), ElementsAre());
 }
 
-TEST_F(SensorEmulatorTest, ReadingTheStatusClearsResetAndDataReady) {
+TEST_F(SensorEmulatorTest, ReadingTheStatusClearsResetDataReadyAndInterrupts) {
   m_chip.SetRawCounts(1, 2, 3, 4);
   m_chip.SetProximity(5);
   EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)), 0x29);
-  m_chip.SetRegister(Reg(Register::kMainStatus), 0x3F);  // interrupt bits too
+  m_chip.SetRegister(Reg(Register::kMainStatus), 0xFF);
 
   EXPECT_THAT(ReadBytes(Reg(Register::kDeviceID), 1), ElementsAre(0xC2));
-  EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)), 0x3F) << "a read short of the status";
+  EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)), 0xFF) << "a read short of the status";
 
-  EXPECT_THAT(ReadBytes(Reg(Register::kDeviceID), 2), ElementsAre(0xC2, 0x3F));
-  EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)), 0x16) << "interrupt bits stay";
-  EXPECT_THAT(ReadBytes(Reg(Register::kMainStatus), 1), ElementsAre(0x16));
+  EXPECT_THAT(ReadBytes(Reg(Register::kDeviceID), 2), ElementsAre(0xC2, 0xFF));
+  EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)), 0xC4)
+      << "the logic state and the unused bits stay";
+  EXPECT_THAT(ReadBytes(Reg(Register::kMainStatus), 1), ElementsAre(0xC4));
 }
 
-TEST_F(SensorEmulatorTest, LightInputIsStoredLittleEndianAndClamped) {
+TEST_F(SensorEmulatorTest, LightInputIsStoredLittleEndianAndSaturated) {
+  ConfigureAsTheDriver();
   EnableMeasurements();
   m_chip.SetRawCounts(40000, 20000, 30000, 10000);
   m_chip.SetProximity(1234);
@@ -101,14 +126,16 @@ TEST_F(SensorEmulatorTest, LightInputIsStoredLittleEndianAndClamped) {
   EXPECT_THAT(ReadBytes(Reg(Register::kDataInfrared), 12),
               ElementsAre(0x10, 0x27, 0x00, 0x20, 0x4E, 0x00, 0x30, 0x75, 0x00, 0x40, 0x9C, 0x00));
 
+  // 19 bits: red saturates at 524287.
   m_chip.SetRawCounts(0xFFFFFFFF, 262144, 262143, 0);
   m_chip.SetProximity(5000);
   EXPECT_THAT(ReadBytes(Reg(Register::kProximityData), 14),
               ElementsAre(0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xFF, 0xFF, 0x03, 0xFF,
-                          0xFF, 0x0F));
+                          0xFF, 0x07));
 }
 
 TEST_F(SensorEmulatorTest, DataReadsZeroWhileItsMeasurementIsOff) {
+  ConfigureAsTheDriver();
   m_chip.SetRawCounts(0x030201, 0x020504, 0x010807, 0x000B0A);  // red, green, blue, ir
   m_chip.SetProximity(0x0123);
   const std::array<uint8_t, 14> all = {0x23, 0x01, 0x0A, 0x0B, 0x00, 0x04, 0x05,
@@ -137,15 +164,16 @@ TEST_F(SensorEmulatorTest, DataReadsZeroWhileItsMeasurementIsOff) {
   }
 }
 
-TEST_F(SensorEmulatorTest, OnlyConfigurationRegistersStoreWrites) {
+TEST_F(SensorEmulatorTest, OnlyConfigurationAndInterruptRegistersStoreWrites) {
   const struct {
     int reg;
     bool fails;
     bool stores;
   } cases[] = {
       {0x00, false, true},  {0x05, false, true},  {0x06, false, false}, {0x07, false, false},
-      {0x08, false, false}, {0x15, false, false}, {0x26, false, false}, {0x27, true, false},
-      {0xFF, true, false},  {-1, true, false},
+      {0x08, false, false}, {0x15, false, false}, {0x18, false, false}, {0x19, false, true},
+      {0x26, false, true},  {0x27, false, true},  {0x28, true, false},  {0xFF, true, false},
+      {-1, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reg);
@@ -162,9 +190,9 @@ TEST_F(SensorEmulatorTest, ReadsMustStayInsideTheRegisterFile) {
     bool fails;
   } cases[] = {
       {0x00, SensorEmulator::kRegisterCount, false},
-      {0x26, 1, false},
-      {0x26, 2, true},
-      {0x27, 1, true},
+      {0x27, 1, false},
+      {0x27, 2, true},
+      {0x28, 1, true},
       {-1, 1, true},
       {0x00, SensorEmulator::kRegisterCount + 1, true},
       {0x00, 0, true},
@@ -238,10 +266,14 @@ TEST_F(SensorEmulatorTest, AnotherIdentityOutlivesAResetUntilFaultsAreCleared) {
   EXPECT_THAT(ReadBytes(Reg(Register::kDeviceID), 1), ElementsAre(0xC2));
 }
 
-TEST_F(SensorEmulatorTest, PowerOnResetRestoresConfigurationAndKeepsTheLight) {
-  std::array<uint8_t, 6> powerOn{};
-  for (int reg = 0; reg < 6; ++reg) {
-    powerOn[static_cast<std::size_t>(reg)] = m_chip.GetRegister(reg);
+TEST_F(SensorEmulatorTest, PowerOnResetRestoresSettingsAndKeepsTheLightInput) {
+  ManualClock clock;
+  m_chip.SetClock([&clock] { return clock.Now(); });
+  std::vector<uint8_t> powerOn;
+  for (int reg = 0; reg < SensorEmulator::kRegisterCount; ++reg) {
+    powerOn.push_back(m_chip.GetRegister(reg));
+  }
+  for (const int reg : {0x01, 0x02, 0x03, 0x04, 0x05, 0x19, 0x1B, 0x22, 0x27}) {
     ASSERT_FALSE(m_chip.Write(reg, 0x7F));
   }
   ASSERT_FALSE(m_chip.Write(Reg(Register::kMainControl), kLightEnable | kColorMode));
@@ -250,12 +282,18 @@ TEST_F(SensorEmulatorTest, PowerOnResetRestoresConfigurationAndKeepsTheLight) {
 
   m_chip.PowerOnReset();
 
-  for (int reg = 0; reg < 6; ++reg) {
-    EXPECT_EQ(m_chip.GetRegister(reg), powerOn[static_cast<std::size_t>(reg)]) << reg;
+  for (int reg = 0; reg < SensorEmulator::kRegisterCount; ++reg) {
+    // The measured data stays until the next measurement.
+    if (reg < Reg(Register::kMainStatus) || reg > Reg(Register::kDataRed) + 2) {
+      EXPECT_EQ(m_chip.GetRegister(reg), powerOn[static_cast<std::size_t>(reg)]) << reg;
+    }
   }
-  EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)) & 0x20, 0x20);
+  EXPECT_EQ(m_chip.GetRegister(Reg(Register::kMainStatus)), Tincta::kStatusResetFlag);
+  // Measuring again: at power-on the colour is 18 bits every 100 ms, so red
+  // is half the input given at 19 bits.
   EnableMeasurements();
-  EXPECT_THAT(ReadBytes(Reg(Register::kDataRed), 3), ElementsAre(0xE8, 0x03, 0x00));
+  clock.Advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 500u);
 }
 
 TEST_F(SensorEmulatorTest, LogsEveryTransferUpToItsBound) {
@@ -302,6 +340,209 @@ TEST_F(SensorEmulatorTest, TransfersFromSeveralThreadsAreEachLogged) {
     thread.join();
   }
   EXPECT_EQ(m_chip.Transfers().size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+TEST_F(SensorEmulatorTest, CountsScaleWithGainAndIntegrationAndSaturateAtTheResolution) {
+  const struct {
+    const char* name;
+    uint8_t gain;
+    uint8_t rate;
+    uint32_t input;
+    uint32_t count;
+  } cases[] = {
+      {"driver defaults: as given", 0x01, 0x12, 40000, 40000},
+      {"gain 1", 0x00, 0x12, 40000, 13333},
+      {"gain 6", 0x02, 0x12, 40000, 80000},
+      {"gain 9", 0x03, 0x12, 40000, 120000},
+      {"gain 18", 0x04, 0x12, 40000, 240000},
+      {"gain 18, 20 bits", 0x04, 0x02, 40000, 480000},
+      {"18 bits integrate half as long", 0x01, 0x22, 300000, 150000},
+      {"13 bits", 0x01, 0x52, 40000, 625},
+      {"gain 18, 20 bits saturates at 2^20 - 1", 0x04, 0x02, 200000, 1048575},
+      {"16 bits saturates at 2^16 - 1", 0x01, 0x42, 600000, 65535},
+      {"13 bits saturates at 2^13 - 1", 0x04, 0x52, 100000, 8191},
+      {"the largest input", 0x04, 0x02, 0xFFFFFFFF, 1048575},
+      {"a reserved gain code measures as gain 1", 0x07, 0x12, 3000, 1000},
+      {"a reserved resolution code measures as 20 bits", 0x01, 0x72, 1000, 2000},
+  };
+  EnableMeasurements();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(m_chip.Write(Reg(Register::kColorSensorGain), c.gain));
+    ASSERT_FALSE(m_chip.Write(Reg(Register::kColorSensorRate), c.rate));
+    m_chip.SetRawCounts(c.input, c.input, c.input, c.input);
+    for (const Register reg :
+         {Register::kDataRed, Register::kDataGreen, Register::kDataBlue, Register::kDataInfrared}) {
+      EXPECT_EQ(ReadValue(Reg(reg), 3), c.count) << "register " << Reg(reg);
+    }
+  }
+}
+
+TEST_F(SensorEmulatorTest, ProximitySaturatesAtItsResolutionLessTheCancellation) {
+  const struct {
+    uint8_t rate;
+    uint16_t cancellation;
+    uint32_t input;
+    uint32_t value;
+  } cases[] = {
+      {0x05, 0, 1234, 255},   {0x0D, 0, 1234, 511},  {0x15, 0, 1234, 1023},
+      {0x1D, 0, 1234, 1234},  {0x1D, 0, 9999, 2047}, {0x1D, 200, 1234, 1034},
+      {0x1D, 2000, 1234, 0},
+  };
+  EnableMeasurements();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rate 0x" << std::hex << int{c.rate} << std::dec
+                                      << ", cancellation " << c.cancellation);
+    ASSERT_FALSE(m_chip.Write(Reg(Register::kProximitySensorRate), c.rate));
+    ASSERT_FALSE(m_chip.Write(Reg(InterruptRegister::kProximityCancellation),
+                              static_cast<uint8_t>(c.cancellation & 0xFF)));
+    ASSERT_FALSE(m_chip.Write(Reg(InterruptRegister::kProximityCancellation) + 1,
+                              static_cast<uint8_t>(c.cancellation >> 8)));
+    m_chip.SetProximity(c.input);
+    EXPECT_EQ(ReadValue(Reg(Register::kProximityData), 2), c.value);
+  }
+}
+
+TEST_F(SensorEmulatorTest, NewDataOncePerMeasurementPeriodWithItsDataReadyBit) {
+  using std::chrono::milliseconds;
+  ManualClock clock;
+  m_chip.SetClock([&clock] { return clock.Now(); });
+  ConfigureAsTheDriver();
+  m_chip.SetLightInput(100, 200, 300, 400);
+  m_chip.SetProximityInput(500);
+  EnableMeasurements();
+  EXPECT_EQ(Status(), Tincta::kStatusResetFlag);
+
+  // Proximity every 50 ms; colour every 200 ms: its 100 ms rate is shorter
+  // than the 200 ms that 19 bits take to integrate.
+  clock.Advance(milliseconds(49));
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(ReadValue(Reg(Register::kProximityData), 2), 0u) << "nothing measured yet";
+  clock.Advance(milliseconds(1));
+  EXPECT_EQ(Status(), Tincta::kStatusProximityDataReady);
+  EXPECT_EQ(Status(), 0) << "reading the status clears it";
+  EXPECT_EQ(ReadValue(Reg(Register::kProximityData), 2), 500u);
+
+  clock.Advance(milliseconds(149));
+  EXPECT_EQ(Status(), Tincta::kStatusProximityDataReady);
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 0u);
+  clock.Advance(milliseconds(1));
+  EXPECT_EQ(Status(), Tincta::kStatusProximityDataReady | Tincta::kStatusLightDataReady);
+  EXPECT_EQ(ReadValue(Reg(Register::kDataInfrared), 3), 400u);
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 100u);
+
+  // New light shows at the next completed measurement only.
+  m_chip.SetLightInput(1000, 0, 0, 0);
+  clock.Advance(milliseconds(199));
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 100u);
+  clock.Advance(milliseconds(1));
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 1000u);
+
+  // A new rate restarts the cycle: 500 ms now outlasts the integration.
+  ASSERT_FALSE(m_chip.Write(Reg(Register::kColorSensorRate), 0x14));
+  (void)Status();
+  m_chip.SetLightInput(7, 0, 0, 0);
+  clock.Advance(milliseconds(499));
+  EXPECT_EQ(Status() & Tincta::kStatusLightDataReady, 0);
+  clock.Advance(milliseconds(1));
+  EXPECT_EQ(Status() & Tincta::kStatusLightDataReady, Tincta::kStatusLightDataReady);
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 7u);
+
+  // Turned off, a channel measures no more.
+  ASSERT_FALSE(m_chip.Write(Reg(Register::kMainControl), kProximityEnable));
+  clock.Advance(std::chrono::seconds(5));
+  EXPECT_EQ(Status(), Tincta::kStatusProximityDataReady);
+}
+
+TEST_F(SensorEmulatorTest, NoiseIsSeededAndStaysInRange) {
+  const auto measure = [](const Noise& noise, uint32_t input) {
+    SensorEmulator chip;
+    chip.SetNoise(noise);
+    (void)chip.Write(Reg(Register::kMainControl), kLightEnable | kColorMode);
+    (void)chip.Write(Reg(Register::kColorSensorRate), 0x12);
+    std::vector<uint32_t> reds;
+    for (int i = 0; i < 200; ++i) {
+      chip.SetRawCounts(input, input, input, input);
+      uint8_t bytes[3] = {};
+      EXPECT_FALSE(chip.Read(Reg(Register::kDataRed), 3, bytes));
+      reds.push_back(bytes[0] | (bytes[1] << 8) | (uint32_t{bytes[2]} << 16));
+    }
+    return reds;
+  };
+  const std::vector<uint32_t> first = measure(Noise{10.0, 0.01, 42}, 10000);
+  EXPECT_EQ(measure(Noise{10.0, 0.01, 42}, 10000), first) << "the same seed, the same values";
+  EXPECT_NE(measure(Noise{10.0, 0.01, 43}, 10000), first);
+  // About sqrt(10^2 + 100^2) = 100.5 counts around the input.
+  double sum = 0.0;
+  double squares = 0.0;
+  for (const uint32_t red : first) {
+    sum += red;
+    squares += (red - 10000.0) * (red - 10000.0);
+  }
+  const double n = static_cast<double>(first.size());
+  EXPECT_NEAR(sum / n, 10000.0, 30.0);
+  EXPECT_NEAR(std::sqrt(squares / n), 100.5, 25.0);
+
+  EXPECT_EQ(measure(Noise{}, 10000), std::vector<uint32_t>(200, 10000)) << "no noise";
+  for (const uint32_t red : measure(Noise{1e6, 0.0, 7}, 262144)) {
+    EXPECT_LE(red, 524287u) << "within 19 bits";
+  }
+}
+
+TEST_F(SensorEmulatorTest, InterruptRegistersPowerOnOpenAndFireOnTheirThresholds) {
+  EXPECT_EQ(m_chip.GetRegister(Reg(InterruptRegister::kConfig)), 0x10);
+  EXPECT_EQ(m_chip.GetRegister(Reg(InterruptRegister::kProximityThresholdUpper)), 0xFF);
+  EXPECT_EQ(m_chip.GetRegister(Reg(InterruptRegister::kProximityThresholdUpper) + 1), 0x07);
+  EXPECT_EQ(m_chip.GetRegister(Reg(InterruptRegister::kLightThresholdUpper) + 2), 0x0F);
+  ConfigureAsTheDriver();
+  EnableMeasurements();
+  (void)Status();
+  const auto writeValue = [this](InterruptRegister reg, int bytes, uint32_t value) {
+    for (int i = 0; i < bytes; ++i) {
+      ASSERT_FALSE(m_chip.Write(Reg(reg) + i, static_cast<uint8_t>(value >> (8 * i))));
+    }
+  };
+  constexpr uint8_t kProximityBits =
+      Tincta::kStatusProximityInterrupt | Tincta::kStatusProximityLogicState;
+
+  // Proximity, window 600 to 1000.
+  writeValue(InterruptRegister::kProximityThresholdUpper, 2, 1000);
+  writeValue(InterruptRegister::kProximityThresholdLower, 2, 600);
+  m_chip.SetProximity(1500);
+  EXPECT_EQ(Status() & kProximityBits, 0) << "interrupt off";
+  writeValue(InterruptRegister::kConfig, 1, kInterruptProximityEnable);
+  m_chip.SetProximity(1500);
+  EXPECT_EQ(Status() & kProximityBits, kProximityBits);
+  m_chip.SetProximity(800);
+  EXPECT_EQ(Status() & kProximityBits, Tincta::kStatusProximityLogicState)
+      << "inside the window: still near";
+  m_chip.SetProximity(500);
+  EXPECT_EQ(Status() & kProximityBits, Tincta::kStatusProximityInterrupt);
+  writeValue(InterruptRegister::kConfig, 1,
+             kInterruptProximityEnable | kInterruptProximityLogicMode);
+  m_chip.SetProximity(500);
+  EXPECT_EQ(Status() & kProximityBits, 0) << "logic mode fires on a change only";
+
+  // Light on the red channel (code 2), window 100 to 5000.
+  writeValue(InterruptRegister::kConfig, 1, kInterruptLightEnable | 0x20);
+  writeValue(InterruptRegister::kLightThresholdUpper, 3, 5000);
+  writeValue(InterruptRegister::kLightThresholdLower, 3, 100);
+  m_chip.SetRawCounts(1000, 9000, 9000, 9000);
+  EXPECT_EQ(Status() & Tincta::kStatusLightInterrupt, 0) << "red inside its window";
+  m_chip.SetRawCounts(6000, 0, 0, 0);
+  EXPECT_EQ(Status() & Tincta::kStatusLightInterrupt, Tincta::kStatusLightInterrupt);
+  m_chip.SetRawCounts(50, 0, 0, 0);
+  EXPECT_EQ(Status() & Tincta::kStatusLightInterrupt, Tincta::kStatusLightInterrupt);
+
+  // Variance mode on green: a change of more than 8 << 2 = 32 counts.
+  writeValue(InterruptRegister::kConfig, 1, kInterruptLightEnable | kInterruptLightVarianceMode | 0x10);
+  writeValue(InterruptRegister::kLightVariance, 1, 2);
+  m_chip.SetRawCounts(0, 1000, 0, 0);
+  (void)Status();
+  m_chip.SetRawCounts(0, 1032, 0, 0);
+  EXPECT_EQ(Status() & Tincta::kStatusLightInterrupt, 0);
+  m_chip.SetRawCounts(0, 999, 0, 0);
+  EXPECT_EQ(Status() & Tincta::kStatusLightInterrupt, Tincta::kStatusLightInterrupt);
 }
 
 TEST(SensorEmulatorAttachTest, AnswersChannelsOpenedAtItsPortAndAddress) {

@@ -152,12 +152,6 @@ constexpr int kResetFlag = 0x20;
 
 class FaultMatrixTest : public EmulatedSensorTest {
  protected:
-  void SetUp() override {
-    EmulatedSensorTest::SetUp();
-    m_chip->SetRawCounts(kCount, kCount, kCount, kInfrared);
-    m_chip->SetProximity(kProximity);
-  }
-
   void CheckConstruction(Outcome outcome) {
     const ConfigBytes before = ConfigOf(*m_chip);
     Tincta sensor(kPort);
@@ -282,6 +276,9 @@ class FaultMatrixTest : public EmulatedSensorTest {
     }
     std::unique_ptr<Tincta> sensor = MakeSensor();
     ASSERT_THAT(standin::GetDriverStationReports(), IsEmpty());
+    // A measurement at the settings the sensor wrote.
+    m_chip->SetRawCounts(kCount, kCount, kCount, kInfrared);
+    m_chip->SetProximity(kProximity);
     Inject(fault, *m_chip);
     switch (operation) {
       case Operation::kHasReset:
