@@ -465,7 +465,7 @@ TEST_F(SensorEmulatorTest, NoiseIsSeededAndStaysInRange) {
       chip.SetRawCounts(input, input, input, input);
       uint8_t bytes[3] = {};
       EXPECT_FALSE(chip.Read(Reg(Register::kDataRed), 3, bytes));
-      reds.push_back(bytes[0] | (bytes[1] << 8) | (uint32_t{bytes[2]} << 16));
+      reds.push_back(uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16));
     }
     return reds;
   };

@@ -50,8 +50,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 
 namespace {
 void OnMalloc(const volatile void*, std::size_t) { Count(); }
+void OnFree(const volatile void*) {}
 
-const int g_hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, nullptr);
+// The sanitizer takes the hooks as a pair only.
+const int g_hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 
 bool zoven::testing::AllocationsCountedFromMalloc() { return g_hooked != 0; }
