@@ -4,12 +4,19 @@
 // Readings go through an frc::I2C channel to a device that answers at once;
 // each baseline makes the same transfer on its own channel and decodes by
 // hand, so the ratio shows what the driver adds around the bus.
+//
+// Every pair runs in several rounds (--rounds=N, 7 by default), the library
+// side straight before its baseline in each, and the ratio quoted is the
+// median of the rounds' ratios with their range: a busy machine slows both
+// sides of one round alike, where two separate medians would each catch it at
+// different moments.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -224,6 +231,14 @@ std::vector<std::string>& Subjects() {
   return subjects;
 }
 
+// Registers subject once, however many rounds register its benchmarks.
+void AddSubject(const std::string& subject) {
+  std::vector<std::string>& subjects = Subjects();
+  if (std::find(subjects.begin(), subjects.end(), subject) == subjects.end()) {
+    subjects.push_back(subject);
+  }
+}
+
 std::string SideName(const std::string& subject, const char* side) {
   const std::size_t slash = subject.find('/');
   if (slash == std::string::npos) {
@@ -236,7 +251,7 @@ std::string SideName(const std::string& subject, const char* side) {
 
 template <typename Reading>
 void RegisterReading(const std::string& name, Reading library, Reading baseline) {
-  Subjects().push_back(name);
+  AddSubject(name);
   benchmark::RegisterBenchmark((name + kLibrary).c_str(), [library](benchmark::State& state) {
     Bench& bench = TheBench();
     for (auto _ : state) {
@@ -285,7 +300,7 @@ void SetTargetCounter(benchmark::State& state) {
 void RegisterMatching() {
   // Each size's pair runs back to back, so a busy machine slows both alike.
   for (const int count : kTargetCounts) {
-    Subjects().push_back("MatchColor/" + std::to_string(count));
+    AddSubject("MatchColor/" + std::to_string(count));
     benchmark::RegisterBenchmark(
         (std::string("MatchColor") + kLibrary).c_str(), [](benchmark::State& state) {
           zoven::ColorMatch matcher;
@@ -315,8 +330,8 @@ void RegisterMatching() {
 }
 
 void RegisterColourValues() {
-  Subjects().push_back("ToRGB");
-  Subjects().push_back("ColorConstructor");
+  AddSubject("ToRGB");
+  AddSubject("ColorConstructor");
   benchmark::RegisterBenchmark((std::string("ToRGB") + kLibrary).c_str(),
                                [](benchmark::State& state) {
                                  const Inputs& inputs = TheInputs();
@@ -360,43 +375,53 @@ void RegisterColourValues() {
 
 // ---- Ratios --------------------------------------------------------------------
 
-// Prints the usual table, remembers each run's CPU time, and at the end sets
-// every library figure against its baseline.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// A figure over the rounds: the median and the range.
+struct Spread {
+  double median;
+  double low;
+  double high;
+};
+
+Spread Over(const std::vector<double>& values) {
+  return Spread{Median(values), *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end())};
+}
+
+// Prints the usual table, remembers each round's CPU time (the median of its
+// repetitions), and at the end sets every library figure against its
+// baseline round by round.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::map<std::string, std::vector<double>> repetitions;
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) {
         continue;
       }
-      const std::string name = run.benchmark_name();
-      const double seconds =
-          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      m_samples[name].push_back(seconds);
+      repetitions[run.benchmark_name()].push_back(
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+    }
+    for (const auto& [name, seconds] : repetitions) {
+      m_rounds[name].push_back(Median(seconds));
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void PrintRatios() {
-    // With repetitions, the median: other work on the machine can make single
-    // repetitions slower, or faster when it pauses, than the run as a whole.
-    for (auto& [name, samples] : m_samples) {
-      std::sort(samples.begin(), samples.end());
-      const std::size_t middle = samples.size() / 2;
-      m_cpuSeconds[name] = samples.size() % 2 == 1
-                               ? samples[middle]
-                               : (samples[middle - 1] + samples[middle]) / 2.0;
-    }
-    std::printf("\n%-28s %12s %12s %8s %6s\n", "library vs baseline", "library ns", "baseline ns",
-                "ratio", "goal");
+    std::printf("\n%-28s %12s %12s %8s %15s %6s\n", "library vs baseline", "library ns",
+                "baseline ns", "ratio", "range", "goal");
     for (const std::string& subject : Subjects()) {
-      const auto library = m_cpuSeconds.find(SideName(subject, kLibrary));
-      const auto baseline = m_cpuSeconds.find(SideName(subject, kBaseline));
-      if (library == m_cpuSeconds.end() || baseline == m_cpuSeconds.end()) {
+      const auto ratios = PairedRatios(SideName(subject, kLibrary), SideName(subject, kBaseline));
+      if (!ratios) {
         continue;  // filtered out
       }
-      const double librarySeconds = library->second;
-      const double ratio = librarySeconds / baseline->second;
+      const Spread ratio = Over(*ratios);
       // Matching's goal is per target; see the slope below.
       const bool isReading = subject.rfind("Get", 0) == 0;
       const double goal = isReading ? 1.5 : 0.0;
@@ -404,61 +429,113 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (goal > 0.0) {
         std::snprintf(goalText, sizeof goalText, "%.1fx", goal);
       }
-      std::printf("%-28s %12.1f %12.1f %7.2fx %6s%s\n", subject.c_str(), librarySeconds * 1e9,
-                  baseline->second * 1e9, ratio, goalText,
-                  goal > 0.0 && ratio > goal ? "  over" : "");
+      PrintRow(subject, Median(m_rounds[SideName(subject, kLibrary)]) * 1e9,
+               Median(m_rounds[SideName(subject, kBaseline)]) * 1e9, ratio, goalText,
+               goal > 0.0 && ratio.median > goal);
     }
     // Linear in the targets: the time per target stays flat as the list grows,
     // and the cost of one more target (the slope from 1 to the largest list)
     // is what the per-target goal is about.
     std::printf("\n%-28s %12s %12s\n", "MatchColor per target", "library ns", "baseline ns");
     for (const int count : kTargetCounts) {
-      const auto library = Find("MatchColor", kLibrary, count);
-      const auto baseline = Find("MatchColor", kBaseline, count);
-      if (library && baseline) {
-        std::printf("%-28d %12.2f %12.2f\n", count, *library * 1e9 / count,
-                    *baseline * 1e9 / count);
+      const std::string library = MatchName(kLibrary, count);
+      const std::string baseline = MatchName(kBaseline, count);
+      if (m_rounds.count(library) != 0 && m_rounds.count(baseline) != 0) {
+        std::printf("%-28d %12.2f %12.2f\n", count, Median(m_rounds[library]) * 1e9 / count,
+                    Median(m_rounds[baseline]) * 1e9 / count);
       }
     }
     const int first = kTargetCounts[0];
     const int last = kTargetCounts[std::size(kTargetCounts) - 1];
-    const auto libraryFirst = Find("MatchColor", kLibrary, first);
-    const auto libraryLast = Find("MatchColor", kLibrary, last);
-    const auto baselineFirst = Find("MatchColor", kBaseline, first);
-    const auto baselineLast = Find("MatchColor", kBaseline, last);
-    if (libraryFirst && libraryLast && baselineFirst && baselineLast) {
-      const double librarySlope = (*libraryLast - *libraryFirst) / (last - first);
-      const double baselineSlope = (*baselineLast - *baselineFirst) / (last - first);
-      const double ratio = librarySlope / baselineSlope;
-      std::printf("%-28s %12.2f %12.2f %7.2fx %6s%s\n", "each added target", librarySlope * 1e9,
-                  baselineSlope * 1e9, ratio, "1.2x", ratio > 1.2 ? "  over" : "");
+    const std::string names[] = {MatchName(kLibrary, first), MatchName(kLibrary, last),
+                                 MatchName(kBaseline, first), MatchName(kBaseline, last)};
+    std::size_t rounds = SIZE_MAX;
+    for (const std::string& name : names) {
+      rounds = std::min(rounds, m_rounds.count(name) != 0 ? m_rounds[name].size() : 0);
+    }
+    if (rounds > 0 && rounds != SIZE_MAX) {
+      std::vector<double> librarySlopes;
+      std::vector<double> baselineSlopes;
+      std::vector<double> ratios;
+      for (std::size_t i = 0; i < rounds; ++i) {
+        const double library = (m_rounds[names[1]][i] - m_rounds[names[0]][i]) / (last - first);
+        const double baseline = (m_rounds[names[3]][i] - m_rounds[names[2]][i]) / (last - first);
+        librarySlopes.push_back(library);
+        baselineSlopes.push_back(baseline);
+        ratios.push_back(library / baseline);
+      }
+      const Spread ratio = Over(ratios);
+      PrintRow("each added target", Median(librarySlopes) * 1e9, Median(baselineSlopes) * 1e9,
+               ratio, "1.2x", ratio.median > 1.2);
     }
   }
 
  private:
-  std::optional<double> Find(const char* subject, const char* side, int count) const {
-    const auto found =
-        m_cpuSeconds.find(std::string(subject) + side + "/" + std::to_string(count));
-    if (found == m_cpuSeconds.end()) {
-      return std::nullopt;
-    }
-    return found->second;
+  static std::string MatchName(const char* side, int count) {
+    return std::string("MatchColor") + side + "/" + std::to_string(count);
   }
 
-  std::map<std::string, std::vector<double>> m_samples;
-  std::map<std::string, double> m_cpuSeconds;
+  static void PrintRow(const std::string& subject, double libraryNs, double baselineNs,
+                       const Spread& ratio, const char* goal, bool over) {
+    char range[32];
+    std::snprintf(range, sizeof range, "%.2f-%.2f", ratio.low, ratio.high);
+    std::printf("%-28s %12.2f %12.2f %7.2fx %15s %6s%s\n", subject.c_str(), libraryNs, baselineNs,
+                ratio.median, range, goal, over ? "  over" : "");
+  }
+
+  // Each round's library time over the same round's baseline time.
+  std::optional<std::vector<double>> PairedRatios(const std::string& library,
+                                                  const std::string& baseline) {
+    const auto lib = m_rounds.find(library);
+    const auto base = m_rounds.find(baseline);
+    if (lib == m_rounds.end() || base == m_rounds.end()) {
+      return std::nullopt;
+    }
+    const std::size_t rounds = std::min(lib->second.size(), base->second.size());
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < rounds; ++i) {
+      ratios.push_back(lib->second[i] / base->second[i]);
+    }
+    if (ratios.empty()) {
+      return std::nullopt;
+    }
+    return ratios;
+  }
+
+  std::map<std::string, std::vector<double>> m_rounds;
 };
+
+// Takes --rounds=N out of the arguments; 7 without it.
+int TakeRounds(int& argc, char** argv) {
+  int rounds = 7;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--rounds=", 0) == 0) {
+      rounds = std::max(1, std::atoi(arg.c_str() + 9));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return rounds;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = TakeRounds(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RegisterReadings();
-  RegisterMatching();
-  RegisterColourValues();
+  // Registration order is running order: in every round each library
+  // benchmark runs straight before its baseline.
+  for (int round = 0; round < rounds; ++round) {
+    RegisterReadings();
+    RegisterMatching();
+    RegisterColourValues();
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

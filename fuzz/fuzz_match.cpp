@@ -1,8 +1,11 @@
 // The colour matcher with fuzzed targets, inputs and thresholds, NaN,
 // infinities, negatives and huge components included: the confidence stays in
-// [0, 1], no match comes with confidence 0, and a returned colour is always one
-// of the targets or, for an empty list or a sum that is not positive, black.
+// [0, 1], no match comes with confidence 0, and the returned colour is the
+// closest target (the first of equally close ones) with 1 - its distance as
+// the confidence, as an independent search finds them, or, for an empty list
+// or a sum that is not positive, black.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,6 +43,29 @@ frc::Color ConsumeColor(FuzzedDataProvider& input) {
   color.green = g;
   color.blue = b;
   return color;
+}
+
+// The oracle: the target a plain search picks for colour, and its distance.
+// Chromaticity only: the colour is divided by its sum and stored as a
+// platform colour, then compared by half the squared Euclidean distance; the
+// first strictly closer target under 1 wins, target 0 when none is.
+struct Closest {
+  std::size_t index;
+  double distance;
+};
+
+Closest Search(const std::vector<frc::Color>& targets, const frc::Color& colour, double sum) {
+  const frc::Color n(colour.red / sum, colour.green / sum, colour.blue / sum);
+  Closest best{0, 1.0};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const double d[3] = {targets[i].red - n.red, targets[i].green - n.green,
+                         targets[i].blue - n.blue};
+    const double distance = std::sqrt(((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]) / 2.0);
+    if (distance < best.distance) {
+      best = Closest{i, distance};
+    }
+  }
+  return best;
 }
 
 // The threshold the matcher keeps for a requested one.
@@ -87,11 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TINCTA_FUZZ_CHECK(SameColor(closest, black));
       TINCTA_FUZZ_CHECK(SameBits(confidence, 0.0));
     } else {
-      bool isTarget = false;
-      for (const frc::Color& target : targets) {
-        isTarget = isTarget || SameColor(closest, target);
-      }
-      TINCTA_FUZZ_CHECK(isTarget);
+      const Closest expected = Search(targets, colour, sum);
+      TINCTA_FUZZ_CHECK(SameColor(closest, targets[expected.index]));
+      TINCTA_FUZZ_CHECK(SameBits(confidence, 1.0 - expected.distance));
     }
 
     // Matching changes nothing: the same question gets the same answer.

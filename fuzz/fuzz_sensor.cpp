@@ -62,7 +62,7 @@ std::vector<Seen>& SeenTransfers() {
   return *seen;
 }
 
-uint32_t Decode18(const uint8_t* b) {
+uint32_t Decode20(const uint8_t* b) {
   return (uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16) & kMax20Bit;
 }
 
@@ -80,11 +80,11 @@ const Seen& OnlyRead(int registerAddress, int count) {
 
 // The colour block's counts as the driver must decode them.
 Tincta::RawColor DecodeBlock(const uint8_t* block) {
-  return Tincta::RawColor(Decode18(block + 9), Decode18(block + 3), Decode18(block + 6),
-                          Decode18(block));
+  return Tincta::RawColor(Decode20(block + 9), Decode20(block + 3), Decode20(block + 6),
+                          Decode20(block));
 }
 
-bool Within18Bits(const Tincta::RawColor& c) {
+bool Within20Bits(const Tincta::RawColor& c) {
   return c.red <= kMax20Bit && c.green <= kMax20Bit && c.blue <= kMax20Bit && c.ir <= kMax20Bit;
 }
 
@@ -197,7 +197,7 @@ class Session {
     const Seen& read = OnlyRead(0x0A, 12);
     TINCTA_FUZZ_CHECK(raw == (read.failed ? Tincta::RawColor(0, 0, 0, 0)
                                           : DecodeBlock(read.bytes.data())));
-    TINCTA_FUZZ_CHECK(Within18Bits(raw));
+    TINCTA_FUZZ_CHECK(Within20Bits(raw));
   }
 
   void CheckGetColor() {
@@ -223,16 +223,28 @@ class Session {
                       std::isfinite(cie.GetZ()));
     const Tincta::RawColor raw =
         read.failed ? Tincta::RawColor(0, 0, 0, 0) : DecodeBlock(read.bytes.data());
-    if (raw.red == 0 && raw.green == 0 && raw.blue == 0) {
-      TINCTA_FUZZ_CHECK(cie.GetX() == 0.0 && cie.GetY() == 0.0 && cie.GetZ() == 0.0);
+    // Counts to XYZ through the sensor's matrix, row by row, each row adding
+    // its red and green products first, then blue.
+    static constexpr double kCountsToXYZ[3][3] = {{0.048112847, 0.289453437, -0.084950826},
+                                                  {-0.030754752, 0.339680186, -0.071569905},
+                                                  {-0.093947499, 0.072838494, 0.34024948}};
+    const double rgb[3] = {static_cast<double>(raw.red), static_cast<double>(raw.green),
+                           static_cast<double>(raw.blue)};
+    double xyz[3];
+    for (int row = 0; row < 3; ++row) {
+      const double* m = kCountsToXYZ[row];
+      xyz[row] = (m[0] * rgb[0] + m[1] * rgb[1]) + m[2] * rgb[2];
     }
+    TINCTA_FUZZ_CHECK(SameBits(cie.GetX(), xyz[0]));
+    TINCTA_FUZZ_CHECK(SameBits(cie.GetY(), xyz[1]));
+    TINCTA_FUZZ_CHECK(SameBits(cie.GetZ(), xyz[2]));
   }
 
   void CheckGetIR() {
     const double ir = m_sensor->GetIR();
     const Seen& read = OnlyRead(0x0A, 3);
     TINCTA_FUZZ_CHECK(ir >= 0.0 && ir <= kMax20Bit && ir == std::floor(ir));
-    CheckSingleRead(static_cast<uint32_t>(ir), Decode18(read.bytes.data()), read);
+    CheckSingleRead(static_cast<uint32_t>(ir), Decode20(read.bytes.data()), read);
   }
 
   void CheckGetProximity() {
@@ -249,7 +261,7 @@ class Session {
     if (snapshot) {
       TINCTA_FUZZ_CHECK(snapshot->proximity == Decode11(read.bytes.data()));
       TINCTA_FUZZ_CHECK(snapshot->color == DecodeBlock(read.bytes.data() + 2));
-      TINCTA_FUZZ_CHECK(snapshot->proximity <= kMax11Bit && Within18Bits(snapshot->color));
+      TINCTA_FUZZ_CHECK(snapshot->proximity <= kMax11Bit && Within20Bits(snapshot->color));
     }
   }
 

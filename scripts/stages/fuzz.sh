@@ -30,8 +30,14 @@ for target in "${targets[@]}"; do
   work="$out/$target/corpus"
   artifacts="$out/$target/artifacts/"
   mkdir -p "$work" "$artifacts"
+  # Inputs long enough for every size limit and nesting depth a target has:
+  # a whole session of calls, a full target list, a deeply nested file.
+  case "$target" in
+    fuzz_target_file) max_len=65536 ;;
+    *) max_len=8192 ;;
+  esac
   options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
-           -artifact_prefix="$artifacts")
+           -max_len="$max_len" -artifact_prefix="$artifacts")
   dict="fuzz/${target#fuzz_}.dict"
   [ -f "$dict" ] && options+=(-dict="$dict")
   log "fuzz $target for $seconds s"

@@ -100,6 +100,39 @@ TEST(CIEColorTest, EachMatrixRowIsExactToTheLastBit) {
   }
 }
 
+TEST(CIEColorTest, ScalingBringsSensorValuesToToRGBsFullScale) {
+  const zoven::CIEColor white(1900.0, 2000.0, 2100.0);
+  const struct {
+    const char* name;
+    zoven::CIEColor scaled;
+    double x, y, z;
+  } cases[] = {
+      {"relative to white: white's Y becomes 100", white.RelativeTo(white), 95.0, 100.0, 105.0},
+      {"relative to white: a colour beside it", zoven::CIEColor(400, 200, 100).RelativeTo(white),
+       20.0, 10.0, 5.0},
+      {"a white of Y 0 is no reference", zoven::CIEColor(400, 200, 100).RelativeTo({5, 0, 5}),
+       400.0, 200.0, 100.0},
+      {"a NaN white is no reference",
+       zoven::CIEColor(400, 200, 100).RelativeTo({5, kNaN, 5}), 400.0, 200.0, 100.0},
+      {"full scale: the largest value becomes 100", zoven::CIEColor(400, 200, -100).ScaledToFullScale(),
+       100.0, 50.0, -25.0},
+      {"full scale: Z the largest", zoven::CIEColor(50, 100, 1000).ScaledToFullScale(), 5.0, 10.0,
+       100.0},
+      {"full scale: a dim colour stays", zoven::CIEColor(40, 20, 10).ScaledToFullScale(), 40.0,
+       20.0, 10.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(c.scaled.GetX(), c.x);
+    EXPECT_DOUBLE_EQ(c.scaled.GetY(), c.y);
+    EXPECT_DOUBLE_EQ(c.scaled.GetZ(), c.z);
+  }
+  // Unscaled, any reading above 100 converts to the same near-white.
+  const frc::Color nearWhite = zoven::CIEColor(100, 100, 100).ToRGB();
+  EXPECT_TRUE(zoven::CIEColor(400, 200, 100).ToRGB() == nearWhite);
+  EXPECT_FALSE(zoven::CIEColor(400, 200, 100).ScaledToFullScale().ToRGB() == nearWhite);
+}
+
 TEST(CIEColorTest, ZAboveFullScaleConvertsAsFullScale) {
   // 108.884 is the Z of the D65 white point on this scale.
   const frc::Color clamped = zoven::CIEColor(95.047, 100, 108.884).ToRGB();

@@ -66,6 +66,7 @@ class FakeKernel : public standin::SysCalls {
   unsigned long funcs = kPlainI2C;  // NOLINT(runtime/int)
   std::map<int, int> transferErrors;  // transfer number (from 0) -> errno
   int shortenRdwrBy = 0;              // answer I2C_RDWR with fewer messages done
+  std::map<int, int> shortBlocks;     // SMBus transfer number (from 0) -> bytes it brings
 
   std::vector<std::string> opened;
   std::vector<int> openFlags;
@@ -151,6 +152,10 @@ class FakeKernel : public standin::SysCalls {
       return -error;
     }
     if (data.read_write == I2C_SMBUS_READ && data.size == I2C_SMBUS_I2C_BLOCK_DATA) {
+      const auto shortBlock = shortBlocks.find(static_cast<int>(smbus.size()) - 1);
+      if (shortBlock != shortBlocks.end()) {
+        data.data->block[0] = static_cast<uint8_t>(shortBlock->second);
+      }
       for (int k = 0; k < data.data->block[0]; ++k) {
         data.data->block[1 + k] = Pattern(data.command + k);
       }
@@ -378,6 +383,34 @@ TEST_F(LinuxI2CDevTest, SmbusReadFailingMidwayStopsAndStaysInsideTheBuffer) {
   for (std::size_t i = 70; i < buffer.size(); ++i) {
     EXPECT_EQ(buffer[i], 0xEE) << "byte " << i << " past the buffer";
   }
+}
+
+TEST_F(LinuxI2CDevTest, ShortSmbusBlockFailsTheRead) {
+  const struct {
+    const char* name;
+    int block;  // which block comes short
+    int bytes;  // how many bytes it brings
+    std::size_t blocks;  // blocks asked for before the read gave up
+  } cases[] = {
+      {"first block one byte short", 0, 31, 1},
+      {"first block empty", 0, 0, 1},
+      {"second block one byte short", 1, 5, 2},
+  };
+  m_kernel->funcs = kSmbusOnly;
+  frc::I2C channel(frc::I2C::kMXP, kAddress);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_kernel->smbus.clear();
+    m_kernel->shortBlocks = {{c.block, c.bytes}};
+    std::array<uint8_t, 38> buffer{};
+    EXPECT_TRUE(channel.Read(0x00, 38, buffer.data()));
+    EXPECT_EQ(standin::GetBusStatus(frc::I2C::kMXP).lastTransferError, EIO);
+    EXPECT_EQ(m_kernel->smbus.size(), c.blocks);
+  }
+  m_kernel->smbus.clear();
+  m_kernel->shortBlocks.clear();
+  std::array<uint8_t, 38> buffer{};
+  EXPECT_FALSE(channel.Read(0x00, 38, buffer.data())) << "whole blocks again";
 }
 
 TEST_F(LinuxI2CDevTest, IncompleteCombinedTransactionIsAFailure) {

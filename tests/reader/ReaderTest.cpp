@@ -115,6 +115,11 @@ class ReaderTest : public ::testing::Test {
     m_chip = std::make_shared<SensorEmulator>();
     m_gate = std::make_shared<GatedDevice>(m_chip);
     standin::AttachDevice(kPort, Tincta::kAddress, m_gate);
+    // Measured at the driver's default resolutions and gain, so that the
+    // registers hold these counts unscaled.
+    m_chip->SetRegister(Reg(Register::kProximitySensorRate), 0x1C);
+    m_chip->SetRegister(Reg(Register::kColorSensorRate), 0x12);
+    m_chip->SetRegister(Reg(Register::kColorSensorGain), 0x01);
     m_chip->SetRawCounts(9000, 3400, 2300, 1800);
     m_chip->SetProximity(700);
   }

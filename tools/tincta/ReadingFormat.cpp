@@ -14,7 +14,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr double kDisplayFullScale = 100.0;
 constexpr uint32_t kProximityFullScale = 2047;
 constexpr int kBarCells = 16;
 
@@ -54,9 +53,7 @@ std::string Dump(const ordered_json& j) {
 }  // namespace
 
 frc::Color DisplayColour(double x, double y, double z) {
-  const double largest = std::max({x, y, z});
-  const double scale = largest > kDisplayFullScale ? kDisplayFullScale / largest : 1.0;
-  return CIEColor(x * scale, y * scale, z * scale).ToRGB();
+  return CIEColor(x, y, z).ScaledToFullScale().ToRGB();
 }
 
 std::string Swatch(const frc::Color& colour) {
