@@ -152,6 +152,9 @@ bool SensorEmulator::WriteLocked(int registerAddress, uint8_t data) {
     } else if (registerAddress == Reg(Register::kProximitySensorRate)) {
       Restart(m_proximityCycle, m_proximityCycle.running, ProximityPeriod());
     }
+    if (!m_clock) {
+      MeasureAtOnce(registerAddress);
+    }
   }
   Log(standin::TransferKind::kWrite, registerAddress, 1, false, &data, 1);
   return false;
@@ -276,14 +279,31 @@ void SensorEmulator::Advance() {
     return true;
   };
   if (complete(m_lightCycle, LightPeriod())) {
-    MeasureLight();
+    MeasureLight(true);
   }
   if (complete(m_proximityCycle, ProximityPeriod())) {
-    MeasureProximity();
+    MeasureProximity(true);
   }
 }
 
-void SensorEmulator::MeasureLight() {
+void SensorEmulator::MeasureAtOnce(int changedRegister) {
+  const bool light = changedRegister == Reg(Register::kMainControl) ||
+                     changedRegister == Reg(Register::kColorSensorRate) ||
+                     changedRegister == Reg(Register::kColorSensorGain);
+  const bool proximity = changedRegister == Reg(Register::kMainControl) ||
+                         changedRegister == Reg(Register::kProximitySensorRate) ||
+                         changedRegister == Reg(InterruptRegister::kProximityCancellation) ||
+                         changedRegister == Reg(InterruptRegister::kProximityCancellation) + 1;
+  // The registers follow the settings; no new measurement is announced.
+  if (light) {
+    MeasureLight(false);
+  }
+  if (proximity) {
+    MeasureProximity(false);
+  }
+}
+
+void SensorEmulator::MeasureLight(bool announce) {
   const uint8_t rate = Byte(Reg(Register::kColorSensorRate));
   const Tincta::ColorResolution resolution = ResolutionOf(rate);
   const int bits = Tincta::ColorResolutionBits(resolution);
@@ -304,11 +324,13 @@ void SensorEmulator::MeasureLight() {
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(scaled, max));
     StoreValue(Reg(kChannelRegister.at(channel)), kChannelBytes, WithNoise(count, max));
   }
-  ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusLightDataReady;
-  CheckLightInterrupt(previous);
+  if (announce) {
+    ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusLightDataReady;
+    CheckLightInterrupt(previous);
+  }
 }
 
-void SensorEmulator::MeasureProximity() {
+void SensorEmulator::MeasureProximity(bool announce) {
   const uint8_t rate = Byte(Reg(Register::kProximitySensorRate));
   const int bits = Tincta::ProximityResolutionBits(static_cast<Tincta::ProximityResolution>(
       rate & Tincta::kProximityResolutionMask));
@@ -318,8 +340,10 @@ void SensorEmulator::MeasureProximity() {
   const uint32_t input = m_proximityInput > cancellation ? m_proximityInput - cancellation : 0;
   const uint32_t value = WithNoise(std::min(input, max), max);
   StoreValue(Reg(Register::kProximityData), kProximityBytes, value);
-  ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusProximityDataReady;
-  CheckProximityInterrupt(value);
+  if (announce) {
+    ByteAt(Reg(Register::kMainStatus)) |= Tincta::kStatusProximityDataReady;
+    CheckProximityInterrupt(value);
+  }
 }
 
 uint32_t SensorEmulator::WithNoise(uint32_t value, uint32_t max) {
@@ -425,14 +449,14 @@ void SensorEmulator::SetRawCounts(uint32_t red, uint32_t green, uint32_t blue, u
   const std::lock_guard<std::mutex> lock(m_mutex);
   Advance();
   m_lightInput = {red, green, blue, ir};
-  MeasureLight();
+  MeasureLight(true);
 }
 
 void SensorEmulator::SetProximity(uint32_t proximity) {
   const std::lock_guard<std::mutex> lock(m_mutex);
   Advance();
   m_proximityInput = proximity;
-  MeasureProximity();
+  MeasureProximity(true);
 }
 
 void SensorEmulator::SetNoise(const Noise& noise) {

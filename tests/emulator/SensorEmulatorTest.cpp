@@ -378,6 +378,23 @@ TEST_F(SensorEmulatorTest, CountsScaleWithGainAndIntegrationAndSaturateAtTheReso
   }
 }
 
+TEST_F(SensorEmulatorTest, WithoutAClockTheRegistersFollowTheSettingsAtOnce) {
+  m_chip.SetRawCounts(40000, 20000, 30000, 10000);
+  m_chip.SetProximity(1234);
+  EXPECT_EQ(Status(), Tincta::kStatusResetFlag | Tincta::kStatusLightDataReady |
+                          Tincta::kStatusProximityDataReady);
+  // Power-on settings: 18 bits, 8-bit proximity.
+  EnableMeasurements();
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 20000u);
+  EXPECT_EQ(ReadValue(Reg(Register::kProximityData), 2), 255u);
+  ConfigureAsTheDriver();
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 40000u);
+  EXPECT_EQ(ReadValue(Reg(Register::kProximityData), 2), 1234u);
+  ASSERT_FALSE(m_chip.Write(Reg(Register::kColorSensorGain), 0x04));
+  EXPECT_EQ(ReadValue(Reg(Register::kDataRed), 3), 240000u);
+  EXPECT_EQ(Status(), 0) << "following the settings is no new measurement";
+}
+
 TEST_F(SensorEmulatorTest, ProximitySaturatesAtItsResolutionLessTheCancellation) {
   const struct {
     uint8_t rate;

@@ -115,11 +115,6 @@ class ReaderTest : public ::testing::Test {
     m_chip = std::make_shared<SensorEmulator>();
     m_gate = std::make_shared<GatedDevice>(m_chip);
     standin::AttachDevice(kPort, Tincta::kAddress, m_gate);
-    // Measured at the driver's default resolutions and gain, so that the
-    // registers hold these counts unscaled.
-    m_chip->SetRegister(Reg(Register::kProximitySensorRate), 0x1C);
-    m_chip->SetRegister(Reg(Register::kColorSensorRate), 0x12);
-    m_chip->SetRegister(Reg(Register::kColorSensorGain), 0x01);
     m_chip->SetRawCounts(9000, 3400, 2300, 1800);
     m_chip->SetProximity(700);
   }
@@ -354,7 +349,9 @@ TEST_F(ReaderTest, AResetMidRunIsHealedWithTheUsersSettings) {
               ElementsAre("ZOVEN color sensor has reset; restoring its settings"));
   const Reader::Reading after = reader->GetReading();
   EXPECT_TRUE(after.connected);
-  EXPECT_EQ(after.raw, T::RawColor(9000, 3400, 2300, 1800));
+  // Measured at the user's settings again: gain 18 is 6 times the default 3,
+  // and 16 bits integrate an eighth as long as 19.
+  EXPECT_EQ(after.raw, T::RawColor(6750, 2550, 1725, 1350));
 }
 
 TEST_F(ReaderTest, ARestoreThatFailsIsTriedAgainAndPublishesNoZeros) {
@@ -405,7 +402,7 @@ TEST_F(ReaderTest, ASensorThatComesBackAfterBeingUnpluggedIsRestored) {
     const Reader::Reading back =
         WaitFor(*reader, [&](const auto& r) { return r.sequence > away.sequence; });
     EXPECT_TRUE(back.connected);
-    EXPECT_EQ(back.raw, T::RawColor(9000, 3400, 2300, 1800));
+    EXPECT_EQ(back.raw, T::RawColor(4500, 1700, 1150, 900)) << "18 bits: half of 19 bits' counts";
     EXPECT_EQ(ConfigurationRegisters(), (std::vector<uint8_t>{0x07, 0x1E, 0x20, 0x1C, 0x21, 0x01}))
         << "the colour settings asked for while it was away";
     EXPECT_EQ(reader->GetResetCount(), 1u);

@@ -108,9 +108,13 @@ struct Noise {
 ///   that is longer. A completed measurement replaces the data registers and
 ///   sets its data-ready bit in the status; reading the status clears the
 ///   data-ready, interrupt and reset bits, as the chip's read does.
-/// - Time comes from a clock (SetClock); without one it stands still and data
-///   changes only by SetRawCounts and SetProximity, which complete a
-///   measurement at once.
+/// - Time comes from a clock (SetClock). Without one, time stands still and
+///   the chip measures at once instead: the data registers hold the input as
+///   measured at the present settings, measured again whenever the input
+///   (SetRawCounts, SetProximity), an enable bit, a rate, the gain or the
+///   proximity cancellation changes. So counts set before the driver writes
+///   its defaults read back as set, and a later SetGain shows at once. Only
+///   SetRawCounts and SetProximity then set a data-ready bit.
 /// - With Noise set, each completed measurement adds seeded Gaussian noise.
 /// - The interrupt registers (InterruptRegister) are stored; when a
 ///   measurement completes, an enabled interrupt sets its status bit (and the
@@ -261,8 +265,11 @@ class SensorEmulator : public standin::I2CDevice {
   std::chrono::nanoseconds ProximityPeriod() const;
   void Restart(Cycle& cycle, bool running, std::chrono::nanoseconds period);
   void Advance();
-  void MeasureLight();
-  void MeasureProximity();
+  void MeasureAtOnce(int changedRegister);
+  // A measurement from the input at the present settings; when announced,
+  // with its data-ready bit and interrupt check, as a completed one.
+  void MeasureLight(bool announce);
+  void MeasureProximity(bool announce);
   uint32_t WithNoise(uint32_t value, uint32_t max);
   void CheckLightInterrupt(uint32_t previous);
   void CheckProximityInterrupt(uint32_t value);
