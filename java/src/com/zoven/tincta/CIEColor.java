@@ -5,10 +5,20 @@ import edu.wpi.first.wpilibj.util.Color;
 /**
  * A colour as CIE XYZ tristimulus values, as the sensor measures them.
  *
- * <p>{@link #toRGB()} takes 100 as full scale for each of X, Y and Z. The
- * sensor's counts run far above that, so scale them first, for example by
- * 100 / Y of your brightest white. A plain immutable value; safe to share
- * between threads.
+ * <p>{@link #toRGB()} takes 100 as full scale for each of X, Y and Z, but the
+ * sensor's {@link Tincta#getCIEColor()} gives counts mapped through a matrix:
+ * hundreds to hundreds of thousands, so {@code getCIEColor().toRGB()} alone
+ * is near white for every colour. Scale first:
+ * <ul>
+ *   <li>{@link #relativeTo(CIEColor)}, given a reading of a white surface
+ *       under the same light: colours as they look beside that white (the
+ *       white itself becomes Y = 100);
+ *   <li>{@link #scaledToFullScale()}, without a white reference: a reading
+ *       brighter than full scale is scaled down until its largest value is
+ *       100, so its hue shows at full brightness and dim readings stay dim.
+ * </ul>
+ * For example: {@code sensor.getCIEColor().relativeTo(white).toRGB()}. A plain
+ * immutable value; safe to share between threads.
  */
 public final class CIEColor {
   // XYZ to linear sRGB for the D65 white point, row by row (red, green, blue).
@@ -42,6 +52,28 @@ public final class CIEColor {
   /** CIE Z. */
   public double getZ() {
     return m_Z;
+  }
+
+  /**
+   * These values times 100 / white's Y, so that white has Y = 100. Unchanged
+   * when white's Y is not positive (a dark or failed reading is no reference).
+   */
+  public CIEColor relativeTo(CIEColor white) {
+    return white.m_Y > 0.0 ? scaled(100.0 / white.m_Y) : this;
+  }
+
+  /**
+   * These values scaled down so that the largest is 100, when it is above
+   * 100; unchanged otherwise.
+   */
+  public CIEColor scaledToFullScale() {
+    final double xy = m_X > m_Y ? m_X : m_Y;
+    final double largest = xy > m_Z ? xy : m_Z;
+    return largest > 100.0 ? scaled(100.0 / largest) : this;
+  }
+
+  private CIEColor scaled(double factor) {
+    return new CIEColor(m_X * factor, m_Y * factor, m_Z * factor);
   }
 
   /**

@@ -3,8 +3,11 @@ package com.zoven.tincta;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import edu.wpi.first.wpilibj.util.Color;
+import java.util.stream.Stream;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 
 // Expected components in 1/4096 steps. The C++ library stores step t as
 // (t + 0.5) / 4096, wpilibj's Color as (t + 1) / 4096; 4096 is 1.0 and 0 is 0.0.
@@ -36,5 +39,35 @@ class CIEColorTest {
   @CsvSource({"0.0031308, 0.040449936", "0, 0", "-1, -12.92", "1, 1"})
   void companding(double linear, double companded) {
     assertEquals(companded, CIEColor.compand(linear), 1e-12);
+  }
+
+  static final CIEColor kWhite = new CIEColor(1900, 2000, 2100);
+
+  static Stream<Arguments> scalings() {
+    return Stream.of(
+        Arguments.of("relative to white: white's Y becomes 100", kWhite.relativeTo(kWhite),
+            95.0, 100.0, 105.0),
+        Arguments.of("relative to white: a colour beside it",
+            new CIEColor(400, 200, 100).relativeTo(kWhite), 20.0, 10.0, 5.0),
+        Arguments.of("a white of Y 0 is no reference",
+            new CIEColor(400, 200, 100).relativeTo(new CIEColor(5, 0, 5)), 400.0, 200.0, 100.0),
+        Arguments.of("a NaN white is no reference",
+            new CIEColor(400, 200, 100).relativeTo(new CIEColor(5, Double.NaN, 5)),
+            400.0, 200.0, 100.0),
+        Arguments.of("full scale: the largest value becomes 100",
+            new CIEColor(400, 200, -100).scaledToFullScale(), 100.0, 50.0, -25.0),
+        Arguments.of("full scale: Z the largest",
+            new CIEColor(50, 100, 1000).scaledToFullScale(), 5.0, 10.0, 100.0),
+        Arguments.of("full scale: a dim colour stays",
+            new CIEColor(40, 20, 10).scaledToFullScale(), 40.0, 20.0, 10.0));
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("scalings")
+  void scalingBringsSensorValuesToFullScale(String name, CIEColor scaled, double x, double y,
+      double z) {
+    assertEquals(x, scaled.getX(), 1e-12);
+    assertEquals(y, scaled.getY(), 1e-12);
+    assertEquals(z, scaled.getZ(), 1e-12);
   }
 }
