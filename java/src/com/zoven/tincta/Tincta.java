@@ -708,7 +708,10 @@ public class Tincta implements AutoCloseable {
     return m_simDevice != null || m_connected;
   }
 
-  /** The settings last written successfully (in simulation, last set), the defaults where none was. */
+  /**
+   * The settings last written successfully (in simulation, last set), the
+   * defaults where none was.
+   */
   public synchronized Settings getSettings() {
     return new Settings(m_gain, m_ledFrequency, m_ledCurrent, m_ledPulses,
         m_proximityResolution, m_proximityRate, m_colorResolution, m_colorRate);
@@ -758,7 +761,8 @@ public class Tincta implements AutoCloseable {
   private boolean writeProximityLED(LEDPulseFrequency freq, LEDCurrent current, int pulses) {
     final int count = Math.max(0, Math.min(pulses, 255));
     // Two separate transfers; the pulse count goes out whatever became of the first.
-    final boolean ledFailed = write(Register.kProximitySensorLED, (freq.value | current.value) & 0xFF);
+    final boolean ledFailed =
+        write(Register.kProximitySensorLED, (freq.value | current.value) & 0xFF);
     final boolean pulsesFailed = write(Register.kProximitySensorPulses, count);
     if (keeps(ledFailed)) {
       m_ledFrequency = freq;

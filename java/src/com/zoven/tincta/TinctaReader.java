@@ -157,7 +157,10 @@ public class TinctaReader implements AutoCloseable {
 
   private final Thread m_thread;
 
-  /** Build a sensor on port, as Tincta's constructor does on this thread, and read it; close() closes it. */
+  /**
+   * Build a sensor on port, as Tincta's constructor does on this thread, and
+   * read it; {@link #close()} closes it.
+   */
   public TinctaReader(I2C.Port port) {
     this(new Tincta(port), true);
   }

@@ -80,7 +80,10 @@ public final class Bus {
     s_devices.remove(key(port, address));
   }
 
-  /** Make every channel constructed on port from now on throw failure (null: construct normally). */
+  /**
+   * Make every channel constructed on port from now on throw failure (null:
+   * construct normally).
+   */
   public static synchronized void setOpenFailure(int port, RuntimeException failure) {
     if (failure == null) {
       s_openFailures.remove(port);

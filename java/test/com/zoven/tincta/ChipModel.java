@@ -159,7 +159,8 @@ final class ChipModel implements Bus.Device {
         m_registers[0x07] &= (byte) ~0x29;
       }
     }
-    m_log.add(new Record(true, registerAddress, count, failed ? new byte[0] : data.clone(), failed));
+    final byte[] stored = failed ? new byte[0] : data.clone();
+    m_log.add(new Record(true, registerAddress, count, stored, failed));
     notifyAll();
     return failed;
   }

@@ -96,8 +96,8 @@ class LifecycleTest extends SensorTestBase {
     assertFalse(sensor.hasReset());
     assertTrue(sensor.isConnected());
     assertTrue(sensor.reinitialize());
-    assertEquals(new Tincta.StatusSnapshot(0, new Tincta.Snapshot(new Tincta.RawColor(0, 0, 0, 0), 0)),
-        sensor.getStatusSnapshot().orElseThrow());
+    Tincta.Snapshot dark = new Tincta.Snapshot(new Tincta.RawColor(0, 0, 0, 0), 0);
+    assertEquals(new Tincta.StatusSnapshot(0, dark), sensor.getStatusSnapshot().orElseThrow());
     assertEquals(List.of(), chip.transfers());
   }
 
