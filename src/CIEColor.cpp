@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "SafeColor.h"
+
 namespace zoven {
 
 // sRGB (IEC 61966-2-1) from XYZ for the D65 white point.
@@ -45,7 +47,7 @@ frc::Color CIEColor::ToRGB() const {
   const double g = (XYZtoRGB[3] * x + XYZtoRGB[4] * y) + XYZtoRGB[5] * z;
   const double b = (XYZtoRGB[6] * x + XYZtoRGB[7] * y) + XYZtoRGB[8] * z;
 
-  return frc::Color(CIERGB_f(r), CIERGB_f(g), CIERGB_f(b));
+  return detail::SafeColor(CIERGB_f(r), CIERGB_f(g), CIERGB_f(b));
 }
 
 }  // namespace zoven

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "SafeColor.h"
+
 namespace zoven {
 
 namespace {
@@ -40,8 +42,8 @@ frc::Color ColorMatch::MatchClosestColor(const frc::Color& colorToMatch, double&
   }
 
   // Only chromaticity counts: the brightness of the measured colour is divided out.
-  const frc::Color normalised(colorToMatch.red / sum, colorToMatch.green / sum,
-                              colorToMatch.blue / sum);
+  const frc::Color normalised = detail::SafeColor(
+      colorToMatch.red / sum, colorToMatch.green / sum, colorToMatch.blue / sum);
 
   // Starting at 1.0 caps the search: a target 1.0 or more away is never chosen.
   // The strict comparison keeps the first of equally close targets, and a NaN

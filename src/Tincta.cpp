@@ -6,6 +6,8 @@
 #include <frc/DriverStation.h>
 #include <wpi/Twine.h>
 
+#include "SafeColor.h"
+
 namespace zoven {
 
 namespace {
@@ -291,7 +293,7 @@ frc::Color Tincta::ToColor(const RawColor& raw) {
     // Darkness or a failed read: 0/0 has no colour, so give the darkest one.
     return frc::Color(0, 0, 0);
   }
-  return frc::Color(r / sum, g / sum, b / sum);
+  return detail::SafeColor(r / sum, g / sum, b / sum);
 }
 
 CIEColor Tincta::GetCIEColor() {

@@ -91,6 +91,9 @@ TEST_F(RedGreenMatchTest, ClosestTargetAndConfidence) {
       // Brightness is divided out; only the quantisation of the dimmer
       // colour moves the confidence.
       {"dim red", frc::Color(0.06, 0.03, 0.01), kRed, 0.640176},
+      // Divided by their sum of 1, the components lie far beyond what the
+      // platform's colour can convert; they count as 1 and 0.
+      {"components far outside [0, 1]", Unquantised(1e6, 1.0 - 1e6, 0.0), kRed, 0.999914},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

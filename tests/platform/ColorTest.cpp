@@ -17,12 +17,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // overflow, must hold in a constant expression (where undefined behaviour
 // does not compile).
 static_assert(frc::Color(0.0, 0.0, 0.0) == frc::Color(kHalfStep, kHalfStep, kHalfStep));
+#if !defined(STANDIN_COLOR_AS_PLATFORM)
 static_assert(frc::Color(kNaN, kInf, -kInf).red == 0.0);
 static_assert(frc::Color(kNaN, kInf, -kInf).green == 1.0);
 static_assert(frc::Color(kNaN, kInf, -kInf).blue == 0.0);
 static_assert(frc::Color(524287.99, -524287.99, 1e308).red == 1.0);
 static_assert(frc::Color(524287.99, -524287.99, 1e308).green == 0.0);
 static_assert(frc::Color(524287.99, -524287.99, 1e308).blue == 1.0);
+#endif
 static_assert(sizeof(frc::Color) == 3 * sizeof(double));
 static_assert(std::is_standard_layout_v<frc::Color>);
 static_assert(std::is_trivially_copyable_v<frc::Color>);
@@ -47,9 +49,10 @@ constexpr ColorCase kCases[] = {
     {"1", 1.0, 1.0},
     {"1.5", 1.5, 1.0},
     {"largest before the integer limit", 524287.99, 1.0},
-    {"integer limit", 524288.0, 1.0},
     {"negative integer limit", -524288.0, 0.0},
     {"largest before the negative limit", -524287.99, 0.0},
+#if !defined(STANDIN_COLOR_AS_PLATFORM)  // undefined on the platform
+    {"integer limit", 524288.0, 1.0},
     {"huge", 1e300, 1.0},
     {"huge negative", -1e300, 0.0},
     {"largest double", std::numeric_limits<double>::max(), 1.0},
@@ -58,6 +61,7 @@ constexpr ColorCase kCases[] = {
     {"-inf", -kInf, 0.0},
     {"NaN", kNaN, 0.0},
     {"negative NaN", -kNaN, 0.0},
+#endif
 };
 
 TEST(ColorTest, QuantisesEachComponentToTheMiddleOfItsStepAndClamps) {

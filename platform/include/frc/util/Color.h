@@ -5,9 +5,12 @@ namespace frc {
 /// An RGB colour with components in [0, 1], quantised to 1/4096 steps.
 ///
 /// Every component is stored at the middle of its 1/4096 step and clamped to
-/// [0, 1], so values from a sensor compare stably. Out-of-range input is
-/// defined everywhere: NaN gives 0.0, huge positive values 1.0, huge negative
-/// values 0.0.
+/// [0, 1], so values from a sensor compare stably. The stand-in's conversion
+/// is defined for every input (NaN gives 0.0, huge positive values 1.0, huge
+/// negative values 0.0); the platform's is not (NaN and values beyond the int
+/// range are undefined there), so code meant for the platform must not rely
+/// on it. Built with STANDIN_COLOR_AS_PLATFORM, the stand-in converts as the
+/// platform does.
 class Color {
  public:
   /// Black with exactly zero components (no quantisation applied).
@@ -27,6 +30,15 @@ class Color {
   // Beyond this magnitude c * 4096 no longer fits a 32-bit integer.
   static constexpr double kConvertibleLimit = 524288.0;
 
+#if defined(STANDIN_COLOR_AS_PLATFORM)
+  // The platform's own conversion, unguarded: undefined for a NaN and for
+  // magnitudes beyond the int range. Sanitizer builds use it to prove that
+  // the library never hands such values in.
+  static constexpr double RoundAndClamp(double value) {
+    const double quantised = (static_cast<int>(value * kStepsPerUnit) + 0.5) * kStep;
+    return quantised > 1.0 ? 1.0 : (quantised < 0.0 ? 0.0 : quantised);
+  }
+#else
   static constexpr double RoundAndClamp(double value) {
     if (value != value) {  // NaN
       return 0.0;
@@ -47,6 +59,7 @@ class Color {
     }
     return quantised;
   }
+#endif
 };
 
 /// Component-wise equality of two colours.
