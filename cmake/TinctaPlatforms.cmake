@@ -11,6 +11,12 @@ if(WIN32)
   endif()
 endif()
 
+# A target whose runtime is older than the toolchain's names a header that
+# holds every file to the older runtime's symbols (see the toolchain file).
+if(TINCTA_TARGET_COMPAT_HEADER)
+  add_compile_options("SHELL:-include \"${TINCTA_TARGET_COMPAT_HEADER}\"")
+endif()
+
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()

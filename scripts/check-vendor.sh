@@ -3,11 +3,19 @@
 #
 #   scripts/check-vendor.sh JSON [MAVEN_ROOT]
 #
-# The JSON must carry every field the platform's tooling reads, name exactly
-# the zips in the repository folder (MAVEN_ROOT defaults to the path of a
-# file:// maven URL in the JSON), and each zip must hold exactly the files its
-# platform expects, built for that platform. Prints one line per check and
-# "N passed, N failed" at the end; exits non-zero on any failure.
+# Checks what the platform's build tooling and a robot need, from the files
+# alone (nothing is copied, linked or fixed up):
+#   - the JSON carries every field the tooling reads;
+#   - the repository folder holds exactly the zips the JSON implies: headers,
+#     sources, and for each binary platform a release and a debug zip;
+#   - each zip holds exactly its files, at the paths the tooling looks in;
+#   - each library is built for its platform, is named by its SONAME, NEEDs
+#     only the platform's own libraries (by their real names, debug ones for a
+#     debug zip) and the C/C++ runtime, and, for the robot controller, uses
+#     symbol versions its runtime has (GLIBC 2.27, GLIBCXX 3.4.24,
+#     CXXABI 1.3.11 at most).
+# MAVEN_ROOT defaults to the path of a file:// maven URL in the JSON. Prints
+# one line per check and "N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -18,6 +26,19 @@ ok() { printf 'ok   %s\n' "$1"; passed=$((passed + 1)); }
 bad() { printf 'FAIL %s\n' "$1"; failed=$((failed + 1)); }
 check() { local what=$1; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
 finish() { echo "vendor: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+
+# What a binary platform's zip holds and its libraries must be:
+#   zip folder, ELF class/data bytes, ELF machine (little-endian), symbol
+#   version limits ("-" for none).
+declare -A ZIP_DIR=([linuxathena]=linux/athena [linuxx86-64]=linux/x86-64)
+declare -A ELF_IDENT=([linuxathena]=7f454c460101 [linuxx86-64]=7f454c460201)
+declare -A ELF_MACHINE=([linuxathena]=2800 [linuxx86-64]=3e00)
+declare -A VERSION_LIMITS=([linuxathena]="GLIBC_2.27 GLIBCXX_3.4.24 CXXABI_1.3.11" [linuxx86-64]=-)
+# The platform's libraries a vendor library may need, by base name; a debug
+# build needs their debug builds (name + "d").
+PLATFORM_LIBS=(wpilibc wpiHal wpiutil ntcore cscore cameraserver wpimath)
+# The C and C++ runtime.
+RUNTIME_LIBS='^(libstdc\+\+\.so\.6|libgcc_s\.so\.1|libm\.so\.6|libc\.so\.6|libpthread\.so\.0|libdl\.so\.2|librt\.so\.1|ld-linux[-a-z0-9_.]*\.so\.[0-9]+)$'
 
 jq -e . "$json" >/dev/null || { bad "$json is JSON"; finish; }
 field() { jq -r "$1" "$json"; }
@@ -31,16 +52,21 @@ done
 check "uuid is a UUID" grep -Eq '^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$' <<<"$(field .uuid)"
 check "mavenUrls is a non-empty list of strings" \
   jqe '.mavenUrls | type == "array" and length > 0 and all(type == "string")' "$json"
-check "javaDependencies and jniDependencies are empty lists" \
-  jqe '.javaDependencies == [] and .jniDependencies == []' "$json"
+check "javaDependencies and jniDependencies are lists" \
+  jqe '(.javaDependencies | type == "array") and (.jniDependencies | type == "array")' "$json"
 check "one C++ dependency" jqe '.cppDependencies | length == 1' "$json"
 dep() { jq -r ".cppDependencies[0].$1" "$json"; }
 check "C++ dependency fields" jqe --arg v "$(field .version)" '.cppDependencies[0] |
     (.groupId | type == "string" and length > 0) and
     (.artifactId | type == "string" and length > 0) and
-    .version == $v and .libName == "Tincta" and .headerClassifier == "headers" and
+    .version == $v and (.libName | type == "string" and length > 0) and
+    .headerClassifier == "headers" and .sourcesClassifier == "sources" and
     .sharedLibrary == true and .skipInvalidPlatforms == true and
-    .binaryPlatforms == ["linuxathena", "windowsx86-64"]' "$json"
+    (.binaryPlatforms | type == "array" and length > 0 and all(type == "string"))' "$json"
+platforms=$(jq -r '.cppDependencies[0].binaryPlatforms[]?' "$json")
+for platform in $platforms; do
+  check "binary platform $platform is one this check knows" [ -n "${ZIP_DIR[$platform]:-}" ]
+done
 
 group=$(dep groupId) artifact=$(dep artifactId) version=$(dep version) lib=$(dep libName)
 if [ -z "$maven_root" ]; then
@@ -53,60 +79,94 @@ fi
 folder="$maven_root/${group//./\/}/$artifact/$version"
 [ -d "$folder" ] || { bad "repository folder $folder exists"; finish; }
 
-# Exactly the zips the JSON names, no missing and no stray ones.
-expected=$(jq -r --arg p "$artifact-$version-" \
-  '.cppDependencies[0] | ([.headerClassifier] + .binaryPlatforms)[] | $p + . + ".zip"' "$json" |
-  LC_ALL=C sort)
+# Exactly the zips the tooling asks for: headers, sources, and a release and
+# a debug zip per binary platform; no missing and no stray ones.
+expected=$(jq -r --arg p "$artifact-$version-" '.cppDependencies[0] |
+    ([.headerClassifier, .sourcesClassifier] + [.binaryPlatforms[] | ., . + "debug"])[] |
+    $p + . + ".zip"' "$json" | LC_ALL=C sort)
 actual=$(cd "$folder" && ls -1 -- *.zip 2>/dev/null | LC_ALL=C sort)
-check "the JSON names exactly the zips present" [ "$expected" = "$actual" ]
+check "the folder holds exactly the zips the JSON implies" [ "$expected" = "$actual" ]
 [ "$expected" = "$actual" ] || diff <(echo "$expected") <(echo "$actual") | sed 's/^/     /'
 
-listing() { unzip -Z1 "$folder/$artifact-$version-$1.zip" | grep -v '/$' | LC_ALL=C sort; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+zipfile() { echo "$folder/$artifact-$version-$1.zip"; }
+listing() { unzip -Z1 "$(zipfile "$1")" 2>/dev/null | grep -v '/$' | LC_ALL=C sort; }
 contents_are() {  # CLASSIFIER FILE...
   local classifier=$1; shift
   local want got
   want=$(printf '%s\n' "$@" | LC_ALL=C sort)
-  got=$(listing "$classifier" 2>/dev/null)
+  got=$(listing "$classifier")
   if [ "$want" = "$got" ]; then ok "$classifier zip holds exactly its files"; return 0; fi
   bad "$classifier zip holds exactly its files"
   diff <(echo "$want") <(echo "$got") | sed 's/^/     /'
   return 1
 }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-extract() { unzip -q -o "$folder/$artifact-$version-$1.zip" -d "$work/$1"; }
+extract() { unzip -q -o "$(zipfile "$1")" -d "$work/$1"; }
 # byte_at FILE OFFSET COUNT: the bytes as one lowercase hex string, file order.
 byte_at() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
 
-# Headers: the library's public headers at the zip's root, nothing else.
-headers=()
-for h in "$TINCTA_ROOT"/include/zoven/*.h; do headers+=("zoven/$(basename "$h")"); done
-contents_are headers "${headers[@]}"
+# Headers: the library's public headers at the zip's root, nothing else (in
+# particular none of the stand-in's platform headers).
+files=()
+for f in "$TINCTA_ROOT"/include/zoven/*.h; do files+=("zoven/$(basename "$f")"); done
+contents_are headers "${files[@]}"
 
-# linuxathena: 32-bit little-endian ARM ELF whose SONAME is its file name.
-so="linux/athena/shared/lib$lib.so"
-if contents_are linuxathena "$so" && extract linuxathena; then
-  f="$work/linuxathena/$so"
-  check "linuxathena library is a 32-bit little-endian ELF" [ "$(byte_at "$f" 0 6)" = 7f454c460101 ]
-  check "linuxathena library is for ARM" [ "$(byte_at "$f" 18 2)" = 2800 ]
-  check "linuxathena library's SONAME is lib$lib.so" \
-    grep -q "Library soname: \[lib$lib.so\]" <(readelf -d "$f")
-fi
+# Sources: the library's source files at the zip's root.
+files=()
+for f in "$TINCTA_ROOT"/src/*.cpp "$TINCTA_ROOT"/src/*.h; do
+  [ -f "$f" ] && files+=("$(basename "$f")")
+done
+contents_are sources "${files[@]}"
 
-# windowsx86-64: an x86-64 DLL and an import library that refers to it.
-dll="windows/x86-64/shared/$lib.dll"
-implib=$(listing windowsx86-64 | grep -v '\.dll$' | head -n1)
-case "$implib" in
-  "windows/x86-64/shared/$lib.dll.a" | "windows/x86-64/shared/lib$lib.dll.a" | "windows/x86-64/shared/$lib.lib") ;;
-  *) implib="windows/x86-64/shared/$lib.lib" ;;  # reported as missing below
-esac
-if contents_are windowsx86-64 "$dll" "$implib" && extract windowsx86-64; then
-  f="$work/windowsx86-64/$dll"
-  pe=$((16#$(byte_at "$f" 60 4 | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')))
-  check "windows library is a PE image" [ "$(byte_at "$f" "$pe" 4)" = 50450000 ]
-  check "windows library is for x86-64" [ "$(byte_at "$f" $((pe + 4)) 2)" = 6486 ]
-  check "windows import library names $lib.dll" grep -aq "$lib\.dll" "$work/windowsx86-64/$implib"
-fi
+# version_ok LIMIT FOUND: FOUND (NAME_x.y.z) is within LIMIT of the same name.
+version_ok() {
+  local limit=$1 found=$2
+  [ "${limit%%_*}" != "${found%%_*}" ] && return 0
+  [ "$(printf '%s\n%s\n' "${limit#*_}" "${found#*_}" | sort -V | tail -n1)" = "${limit#*_}" ]
+}
+
+for platform in $platforms; do
+  zipdir=${ZIP_DIR[$platform]:-}
+  [ -n "$zipdir" ] || continue
+  for kind in release debug; do
+    if [ "$kind" = release ]; then classifier=$platform d=; else classifier=${platform}debug d=d; fi
+    file="lib$lib$d.so"
+    contents_are "$classifier" "$zipdir/shared/$file" || continue
+    extract "$classifier" || { bad "$classifier zip extracts"; continue; }
+    f="$work/$classifier/$zipdir/shared/$file"
+    check "$classifier: ELF class and byte order" [ "$(byte_at "$f" 0 6)" = "${ELF_IDENT[$platform]}" ]
+    check "$classifier: ELF machine" [ "$(byte_at "$f" 18 2)" = "${ELF_MACHINE[$platform]}" ]
+    check "$classifier: SONAME is $file" grep -q "Library soname: \[$file\]" <(readelf -d "$f")
+
+    # NEEDED: the platform's libraries of this kind, or the runtime.
+    allowed="$RUNTIME_LIBS"
+    for base in "${PLATFORM_LIBS[@]}"; do allowed="$allowed|^lib$base$d\.so\$"; done
+    needed=$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    echo "     $classifier needs: $(echo $needed)"
+    stray=$(grep -Ev "$allowed" <<<"$needed" || true)
+    check "$classifier: needs only the platform's libraries and the C/C++ runtime" [ -z "$stray" ]
+    [ -z "$stray" ] || echo "     not on a robot or a desktop install: $(echo $stray)"
+
+    # Symbol versions required, the highest of each name against the limits.
+    versions=$(readelf -V -W "$f" | sed -n 's/.*Name: \([A-Z]*_[0-9.]*\).*/\1/p' | sort -u)
+    highest=$(for name in $(sed 's/_.*//' <<<"$versions" | sort -u); do
+      grep "^${name}_" <<<"$versions" | sort -t_ -k2 -V | tail -n1
+    done)
+    echo "     $classifier highest versions: $(echo $highest)"
+    limits=${VERSION_LIMITS[$platform]}
+    if [ "$limits" != - ]; then
+      over=
+      for found in $highest; do
+        for limit in $limits; do
+          version_ok "$limit" "$found" || over="$over $found"
+        done
+      done
+      over=${over# }
+      check "$classifier: symbol versions within $limits" [ -z "$over" ]
+      [ -z "$over" ] || readelf --dyn-syms -W "$f" | grep -E "@(${over// /|})" | sed 's/^/     /'
+    fi
+  done
+done
 
 finish

@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Package Tincta in the robot platform's vendor-library form:
+# Package Tincta as a vendor library for robot projects:
 #
 #   scripts/package-vendor.sh [OUTDIR]        (default build/vendor)
 #
 # writes OUTDIR/Tincta.json (the vendor-dependency file) and a Maven-layout
-# repository OUTDIR/maven/<group path>/Tincta-cpp/<version>/ holding the
-# headers zip and one zip per binary platform: linuxathena from the arm build,
-# windowsx86-64 from the windows build. Either build is configured and built
-# from its preset when it is missing.
+# repository OUTDIR/maven/<group path>/Tincta-cpp/<version>/ holding
+# Tincta-cpp-<version>-<classifier>.zip for these classifiers:
+#
+#   headers             the library's public headers (zoven/...)
+#   sources             the library's sources
+#   linuxathena         robot controller, arm build:      linux/athena/shared/libTincta.so
+#   linuxathenadebug    robot controller, arm-debug:      linux/athena/shared/libTinctad.so
+#   linuxx86-64         Linux desktop simulation, host:   linux/x86-64/shared/libTincta.so
+#   linuxx86-64debug    Linux desktop simulation, host-debug: linux/x86-64/shared/libTinctad.so
+#
+# as the robot platform's build tooling resolves them (release and debug zip
+# per binary platform; debug libraries carry a "d", as the platform's own).
+# A missing build is configured from its preset; only the libraries are built.
 #
 # Settings (environment):
-#   TINCTA_ARM_BUILD         arm build folder (build/arm)
-#   TINCTA_WINDOWS_BUILD     windows build folder (build/windows)
+#   TINCTA_ARM_BUILD, TINCTA_ARM_DEBUG_BUILD    (build/arm, build/arm-debug)
+#   TINCTA_HOST_BUILD, TINCTA_HOST_DEBUG_BUILD  (build/host, build/host-debug)
 #   TINCTA_VENDOR_GROUP_ID   Maven group id (com.zoven.tincta)
 #   TINCTA_VENDOR_MAVEN_URL  where teams fetch the repository (file://OUTDIR/maven)
 #   TINCTA_VENDOR_JSON_URL   where teams fetch updates of the JSON (file://OUTDIR/Tincta.json)
+#
+# To add a binary platform: a row in BINARY_PLATFORMS and a package_<platform>
+# function writing its zip trees. To add Java artefacts: java_dependencies.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -28,8 +40,6 @@ cd "$TINCTA_ROOT"
 out="${1:-build/vendor}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-arm_build="${TINCTA_ARM_BUILD:-build/arm}"
-windows_build="${TINCTA_WINDOWS_BUILD:-build/windows}"
 group_id="${TINCTA_VENDOR_GROUP_ID:-com.zoven.tincta}"
 maven_url="${TINCTA_VENDOR_MAVEN_URL:-file://$out/maven}"
 json_url="${TINCTA_VENDOR_JSON_URL:-file://$out/$NAME.json}"
@@ -38,37 +48,30 @@ for tool in zip jq patchelf readelf; do
   command -v "$tool" >/dev/null || die "$tool is needed (Debian: zip, jq, patchelf, binutils)"
 done
 
-# install_build PRESET DIR STAGE: build the installed targets of DIR
-# (configuring it from PRESET first if needed) and install them into STAGE.
-install_build() {
-  local preset=$1 dir=$2 stage=$3
+# Binary platforms: classifier, preset and build folder of the release and
+# debug builds, and the zip folder the tooling looks in.
+BINARY_PLATFORMS=(
+  "linuxathena arm ${TINCTA_ARM_BUILD:-build/arm} arm-debug ${TINCTA_ARM_DEBUG_BUILD:-build/arm-debug} linux/athena"
+  "linuxx86-64 host ${TINCTA_HOST_BUILD:-build/host} host-debug ${TINCTA_HOST_DEBUG_BUILD:-build/host-debug} linux/x86-64"
+)
+
+# The Java artefacts, as the JSON's javaDependencies list (none yet).
+java_dependencies() { echo '[]'; }
+
+# build_libraries PRESET DIR: configure DIR from PRESET if needed, then build
+# the library and the stand-in it links against.
+build_libraries() {
+  local preset=$1 dir=$2
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     log "configuring $dir from preset $preset"
-    cmake --preset "$preset" -B "$dir"
+    cmake --preset "$preset" -B "$dir" >/dev/null
   fi
-  cmake --build "$dir" --target Tincta TinctaWpilibc TinctaEmulator
-  local component
-  for component in Runtime Development; do
-    cmake --install "$dir" --prefix "$stage" --component "$component" >/dev/null
-  done
+  cmake --build "$dir" --target Tincta TinctaWpilibc
 }
 
-stage="$(mktemp -d)"
-trap 'rm -rf "$stage"' EXIT
-install_build arm "$arm_build" "$stage/arm"
-install_build windows "$windows_build" "$stage/windows"
-
-package_version() {
-  sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$1"/lib*/cmake/Tincta/TinctaConfigVersion.cmake
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
-version="$(package_version "$stage/arm")"
-[ -n "$version" ] || die "no package version in the arm install"
-[ "$(package_version "$stage/windows")" = "$version" ] ||
-  die "the arm and windows builds are of different versions; rebuild both"
-
-repo="$out/maven/${group_id//./\/}/$ARTIFACT_ID/$version"
-rm -rf "$out/maven" "$out/$NAME.json"
-mkdir -p "$repo"
 
 # zip_tree DIR ZIP: zip DIR's contents with fixed times and no extra fields,
 # so the same inputs give the same bytes.
@@ -77,37 +80,62 @@ zip_tree() {
   (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D "$2" -@)
 }
 
+# package_linux DIR SUFFIX TREE ZIPDIR: the shared library of build DIR as
+# TREE/ZIPDIR/shared/lib<name><suffix>.so. The build names it by its versioned
+# SONAME, but robot programs load vendor libraries by their plain file names,
+# so the packaged copy is renamed to match; its run path is the build
+# folder's, which means nothing on a robot, so it goes.
+package_linux() {
+  local dir=$1 suffix=$2 tree=$3 zipdir=$4
+  local file="lib$LIB_NAME$suffix.so"
+  local built
+  built="$(readlink -f "$dir/src/$file")"
+  [ -f "$built" ] || die "no $file in $dir/src"
+  mkdir -p "$tree/$zipdir/shared"
+  cp "$built" "$tree/$zipdir/shared/$file"
+  patchelf --set-soname "$file" --remove-rpath "$tree/$zipdir/shared/$file"
+}
+
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+version=
+classifiers=(headers sources)
+binary_platforms=()
+for row in "${BINARY_PLATFORMS[@]}"; do
+  read -r platform release_preset release_dir debug_preset debug_dir zipdir <<<"$row"
+  binary_platforms+=("$platform")
+  for kind in release debug; do
+    if [ "$kind" = release ]; then
+      preset=$release_preset dir=$release_dir suffix= classifier=$platform
+    else
+      preset=$debug_preset dir=$debug_dir suffix=d classifier=${platform}debug
+    fi
+    build_libraries "$preset" "$dir"
+    v="$(project_version "$dir")"
+    [ -z "$version" ] && version=$v
+    [ "$v" = "$version" ] || die "$dir is version $v, not $version; rebuild it"
+    package_linux "$dir" "$suffix" "$stage/$classifier" "$zipdir"
+    classifiers+=("$classifier")
+  done
+done
+
+repo="$out/maven/${group_id//./\/}/$ARTIFACT_ID/$version"
+rm -rf "$out/maven" "$out/$NAME.json"
+mkdir -p "$repo"
+
 # Headers: only the library's own; the platform provides frc/, hal/ and wpi/.
-tree="$stage/zip-headers"
-mkdir -p "$tree/zoven"
-cp "$stage/arm/include/zoven/"*.h "$tree/zoven/"
-zip_tree "$tree" "$repo/$ARTIFACT_ID-$version-headers.zip"
+mkdir -p "$stage/headers/zoven"
+cp include/zoven/*.h "$stage/headers/zoven/"
+# Sources: what the library is built from, for debuggers and IDEs.
+mkdir -p "$stage/sources"
+find src -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) -exec cp {} "$stage/sources/" \;
 
-# linuxathena: the robot controller's shared library. The build names it by
-# its versioned SONAME (libTincta.so.N), but the platform deploys and loads
-# vendor libraries by their plain file name, so the packaged copy carries
-# SONAME libTincta.so; otherwise programs linked against it would look for a
-# libTincta.so.N that is never deployed.
-tree="$stage/zip-linuxathena"
-mkdir -p "$tree/linux/athena/shared"
-so="$(readlink -f "$(ls "$stage/arm"/lib*/libTincta.so | head -n1)")"
-[ -f "$so" ] || die "no libTincta.so in the arm install"
-cp "$so" "$tree/linux/athena/shared/lib$LIB_NAME.so"
-patchelf --set-soname "lib$LIB_NAME.so" "$tree/linux/athena/shared/lib$LIB_NAME.so"
-zip_tree "$tree" "$repo/$ARTIFACT_ID-$version-linuxathena.zip"
-
-# windowsx86-64: the DLL and the import library the MinGW build makes for it.
-tree="$stage/zip-windowsx86-64"
-mkdir -p "$tree/windows/x86-64/shared"
-dll="$stage/windows/bin/$LIB_NAME.dll"
-[ -f "$dll" ] || die "no $LIB_NAME.dll in $stage/windows/bin (found: $(ls "$stage/windows/bin" 2>/dev/null | tr '\n' ' '))"
-implib="$(ls "$stage/windows"/lib*/{lib,}"$LIB_NAME".{dll.a,lib} 2>/dev/null | head -n1 || true)"
-[ -n "$implib" ] || die "no import library for $LIB_NAME.dll in the windows install"
-cp "$dll" "$implib" "$tree/windows/x86-64/shared/"
-zip_tree "$tree" "$repo/$ARTIFACT_ID-$version-windowsx86-64.zip"
+for classifier in "${classifiers[@]}"; do
+  zip_tree "$stage/$classifier" "$repo/$ARTIFACT_ID-$version-$classifier.zip"
+done
 
 # A minimal POM, so the folder is a complete Maven repository entry.
-cat >"$repo/$ARTIFACT_ID-$version.pom" <<EOF
+cat >"$repo/$ARTIFACT_ID-$version.pom" <<POM
 <?xml version="1.0" encoding="UTF-8"?>
 <project xmlns="http://maven.apache.org/POM/4.0.0">
   <modelVersion>4.0.0</modelVersion>
@@ -116,12 +144,14 @@ cat >"$repo/$ARTIFACT_ID-$version.pom" <<EOF
   <version>$version</version>
   <packaging>pom</packaging>
 </project>
-EOF
+POM
 
 jq -n \
   --arg fileName "$NAME.json" --arg name "$NAME" --arg version "$version" --arg uuid "$UUID" \
   --arg mavenUrl "$maven_url" --arg jsonUrl "$json_url" \
   --arg groupId "$group_id" --arg artifactId "$ARTIFACT_ID" --arg libName "$LIB_NAME" \
+  --argjson java "$(java_dependencies)" \
+  --argjson platforms "$(printf '%s\n' "${binary_platforms[@]}" | jq -R . | jq -s .)" \
   '{
      fileName: $fileName,
      name: $name,
@@ -129,7 +159,7 @@ jq -n \
      uuid: $uuid,
      mavenUrls: [$mavenUrl],
      jsonUrl: $jsonUrl,
-     javaDependencies: [],
+     javaDependencies: $java,
      jniDependencies: [],
      cppDependencies: [{
        groupId: $groupId,
@@ -137,9 +167,10 @@ jq -n \
        version: $version,
        libName: $libName,
        headerClassifier: "headers",
+       sourcesClassifier: "sources",
        sharedLibrary: true,
        skipInvalidPlatforms: true,
-       binaryPlatforms: ["linuxathena", "windowsx86-64"]
+       binaryPlatforms: $platforms
      }]
    }' >"$out/$NAME.json"
 

@@ -1,5 +1,6 @@
 // Reads the emulated sensor through an installed Tincta and names the colour
 // it sees. Exits 0 when the reading matches the colour the chip was given.
+#include <cstdint>
 #include <cstdio>
 
 #include <frc/I2C.h>
@@ -32,7 +33,7 @@ int main() {
   std::printf("colour %.4f %.4f %.4f, confidence %.4f, proximity %u\n", seen.red, seen.green,
               seen.blue, confidence, static_cast<unsigned>(proximity));
 
-  if (!match || *match != kRed) {
+  if (!match || !(*match == kRed)) {
     std::fprintf(stderr, "expected the red target, got %s\n", match ? "another target" : "no match");
     return 1;
   }

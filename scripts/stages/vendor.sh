@@ -1,35 +1,50 @@
 #!/usr/bin/env bash
-# Package the arm and windows builds in the robot platform's vendor-library
-# form into build/vendor, check the result, and run a program linked against
-# the packaged robot-controller library under qemu.
+# The vendor library as robot projects get it: package it into build/vendor,
+# check it (scripts/check-vendor.sh), then build a robot program against the
+# packaged headers, link it against each packaged library (release and debug)
+# and the stand-in under the platform's library names, and run it under
+# qemu-arm (linuxathena) and on this machine (linuxx86-64).
+#
+# With TINCTA_WPILIB_SOURCE=<a WPILib source tree> it also checks the library
+# and the stand-in against the platform's own headers
+# (scripts/check-platform-headers.sh).
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
-ensure_packages cmake ninja-build googletest libcli11-dev nlohmann-json3-dev \
+ensure_packages cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev \
   g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user \
-  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   zip unzip jq patchelf binutils
 cd "$TINCTA_ROOT"
-arm_build="${TINCTA_ARM_BUILD:-build/arm}"
 out=build/vendor
 ./scripts/package-vendor.sh "$out"
 ./scripts/check-vendor.sh "$out/Tincta.json"
 
-log "consumer linked against the packaged linuxathena library, under qemu-arm"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 version="$(jq -r .version "$out/Tincta.json")"
-unzip -q "$(find "$out/maven" -name "Tincta-cpp-$version-linuxathena.zip")" -d "$work/zip"
-unzip -q "$(find "$out/maven" -name "Tincta-cpp-$version-headers.zip")" -d "$work/zip/include"
-shared="$work/zip/linux/athena/shared"
-# The platform stand-in (under the platform's library names) and the emulator
-# come from the arm build itself; nothing is copied into the packaged folder.
-for component in Runtime Development; do
-  cmake --install "$arm_build" --prefix "$work/arm" --component "$component" >/dev/null
-done
-arm-linux-gnueabi-g++ -std=c++17 -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp \
-  -I"$work/zip/include" -I"$work/arm/include" -I"$work/arm/include/tincta-platform" \
-  examples/consumer/main.cpp "$work/arm/lib/libTinctaEmulator.a" \
-  -L"$shared" -lTincta -L"$work/arm/lib" -lwpilibc -lwpiHal -lwpiutil -o "$work/consumer"
-arm-linux-gnueabi-readelf -d "$work/consumer" | grep -q 'Shared library: \[libTincta.so\]' ||
-  die "the consumer does not load libTincta.so by its packaged name"
-LD_LIBRARY_PATH="$shared:$work/arm/lib" qemu-arm -L /usr/arm-linux-gnueabi "$work/consumer"
+zip_of() { find "$out/maven" -name "Tincta-cpp-$version-$1.zip"; }
+unzip -q "$(zip_of headers)" -d "$work/headers"
+
+# run_robot_program CLASSIFIER BUILD COMPILER RUNNER...: the robot program
+# against the CLASSIFIER zip's library and BUILD's stand-in libraries.
+run_robot_program() {
+  local classifier=$1 build=$2 compiler=$3; shift 3
+  local d=
+  case "$classifier" in *debug) d=d ;; esac
+  log "robot program against the $classifier library"
+  unzip -q "$(zip_of "$classifier")" -d "$work/$classifier"
+  local shared
+  shared="$(dirname "$(find "$work/$classifier" -name "libTincta$d.so")")"
+  $compiler -std=c++17 -O1 -I"$work/headers" -Iplatform/include tests/vendor/RobotProgram.cpp \
+    -L"$shared" -lTincta$d -L"$build/platform" -lwpilibc$d -lwpiHal$d -lwpiutil$d \
+    -o "$work/robot-$classifier"
+  LD_LIBRARY_PATH="$shared:$build/platform" "$@" "$work/robot-$classifier"
+}
+
+arm_cxx="arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi"
+qemu=(qemu-arm -L /usr/arm-linux-gnueabi)
+run_robot_program linuxathena "${TINCTA_ARM_BUILD:-build/arm}" "$arm_cxx" "${qemu[@]}"
+run_robot_program linuxathenadebug "${TINCTA_ARM_DEBUG_BUILD:-build/arm-debug}" "$arm_cxx" "${qemu[@]}"
+run_robot_program linuxx86-64 "${TINCTA_HOST_BUILD:-build/host}" g++ env
+run_robot_program linuxx86-64debug "${TINCTA_HOST_DEBUG_BUILD:-build/host-debug}" g++ env
+
+./scripts/check-platform-headers.sh "$out"

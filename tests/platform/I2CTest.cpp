@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <hal/I2C.h>
 #include <standin/Bus.h>
 
 namespace {
@@ -188,6 +189,63 @@ TEST_F(I2CTest, ObserversCanBeRemovedEvenFromACallback) {
   channel.Write(0x00, 0x01);
   channel.Write(0x00, 0x02);
   EXPECT_EQ(calls, 1);
+}
+
+// The HAL's C calls carry a port and an address, no channel: they reach the
+// device attached there at the time of each transfer.
+TEST_F(I2CTest, HalCallsCarryRegisterReadsAndWritesToTheAttachedDevice) {
+  Observe();
+  const std::array<uint8_t, 2> answer = {0x34, 0x12};
+  EXPECT_CALL(*m_device, Read(0x08, 2, _))
+      .WillOnce(DoAll(SetArrayArgument<2>(answer.begin(), answer.end()), Return(false)));
+  EXPECT_CALL(*m_device, Write(0x05, 0x01)).WillOnce(Return(false));
+  EXPECT_CALL(*m_device, Write(0x04, 0x22)).WillOnce(Return(true));
+
+  uint8_t reg = 0x08;
+  std::array<uint8_t, 2> buffer{};
+  EXPECT_EQ(HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, &reg, 1, buffer.data(), 2), 0);
+  EXPECT_EQ(buffer, answer);
+  const uint8_t write[2] = {0x05, 0x01};
+  EXPECT_EQ(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, write, 2), 0);
+  const uint8_t failing[2] = {0x04, 0x22};
+  EXPECT_LT(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, failing, 2), 0);
+  EXPECT_EQ(m_seen.size(), 3U) << "observers see the C calls' transfers too";
+
+  // Shapes the register-addressed transports cannot carry fail untouched
+  // (the strict mock rejects any call).
+  const uint8_t three[3] = {0x00, 0x01, 0x02};
+  EXPECT_LT(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, three, 3), 0);
+  EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, three, 2, buffer.data(), 1), 0);
+  EXPECT_LT(HAL_ReadI2C(HAL_I2C_kOnboard, kAddress, buffer.data(), 2), 0);
+  EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, nullptr, 1, buffer.data(), 1), 0);
+  EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kInvalid, kAddress, &reg, 1, buffer.data(), 1), 0);
+  EXPECT_EQ(m_seen.size(), 3U);
+
+  int32_t status = 0;
+  HAL_InitializeI2C(static_cast<HAL_I2CPort>(2), &status);
+  EXPECT_LT(status, 0) << "no such port";
+  HAL_CloseI2C(static_cast<HAL_I2CPort>(2));  // ignored
+}
+
+TEST_F(I2CTest, ChannelShapesOfTransactionAndVerifySensor) {
+  const std::array<uint8_t, 6> identity = {0xC2, 0x20, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_CALL(*m_device, Read(0x06, 4, _))
+      .WillRepeatedly(DoAll(SetArrayArgument<2>(identity.begin(), identity.begin() + 4),
+                            Return(false)));
+  EXPECT_CALL(*m_device, Read(0x0A, 2, _))
+      .WillOnce(DoAll(SetArrayArgument<2>(identity.begin() + 4, identity.end()), Return(false)));
+  EXPECT_CALL(*m_device, Write(0x00, 0x07)).Times(2).WillRepeatedly(Return(false));
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);
+  EXPECT_TRUE(channel.VerifySensor(0x06, 6, identity.data()));
+  const std::array<uint8_t, 4> other = {0xC3, 0x20, 0x00, 0x00};
+  EXPECT_FALSE(channel.VerifySensor(0x06, 4, other.data()));
+
+  uint8_t command[2] = {0x00, 0x07};
+  EXPECT_FALSE(channel.Transaction(command, 2, nullptr, 0)) << "a register write";
+  EXPECT_FALSE(channel.WriteBulk(command, 2));
+  uint8_t byte = 0;
+  EXPECT_TRUE(channel.AddressOnly());
+  EXPECT_TRUE(channel.ReadOnly(1, &byte));
 }
 
 }  // namespace

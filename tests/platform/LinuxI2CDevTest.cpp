@@ -16,6 +16,7 @@
 #include <frc/I2C.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <hal/I2C.h>
 #include <standin/Bus.h>
 #include <standin/SysCalls.h>
 
@@ -440,6 +441,35 @@ TEST_F(LinuxI2CDevTest, ObserversSeeI2CDevTransfers) {
   channel.Read(0x0A, 3, buffer.data());
   standin::RemoveTransferObserver(id);
   EXPECT_THAT(seen, ElementsAre(ElementsAreArray(Expected(0x0A, 3))));
+}
+
+// The HAL's C calls use the port's i2c-dev file only while the port is open,
+// opening it for an address at its first transfer and closing it with the
+// port's last user, whatever the order of opens and closes.
+TEST_F(LinuxI2CDevTest, HalCallsUseTheFileWhileThePortIsOpen) {
+  uint8_t reg = 0x0A;
+  std::array<uint8_t, 3> buffer{};
+  EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kMXP, kAddress, &reg, 1, buffer.data(), 3), 0)
+      << "port not open";
+  EXPECT_THAT(m_kernel->opened, IsEmpty());
+
+  int32_t status = -1;
+  HAL_InitializeI2C(HAL_I2C_kMXP, &status);
+  EXPECT_EQ(status, 0);
+  HAL_InitializeI2C(HAL_I2C_kMXP, &status);
+  ASSERT_EQ(HAL_TransactionI2C(HAL_I2C_kMXP, kAddress, &reg, 1, buffer.data(), 3), 0);
+  EXPECT_THAT(buffer, ElementsAreArray(Expected(0x0A, 3)));
+  const uint8_t write[2] = {0x04, 0x9C};
+  EXPECT_EQ(HAL_WriteI2C(HAL_I2C_kMXP, kAddress, write, 2), 0);
+  EXPECT_THAT(m_kernel->opened, ElementsAre(kPath)) << "one file for the address, kept";
+
+  HAL_CloseI2C(HAL_I2C_kMXP);
+  EXPECT_THAT(m_kernel->closed, IsEmpty()) << "one user left";
+  HAL_CloseI2C(HAL_I2C_kMXP);
+  EXPECT_THAT(m_kernel->closed, ElementsAre(kFd)) << "closed with the last user";
+  HAL_CloseI2C(HAL_I2C_kMXP);  // one close too many changes nothing
+  EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kMXP, kAddress, &reg, 1, buffer.data(), 3), 0);
+  EXPECT_THAT(m_kernel->opened, ElementsAre(kPath));
 }
 
 }  // namespace

@@ -21,9 +21,13 @@ class ErrorBase {
   ErrorBase();
   virtual ~ErrorBase() = default;
 
+  /// Copies the error, as the platform's does.
   ErrorBase(const ErrorBase&) = default;
+  /// Copies the error, as the platform's does.
   ErrorBase& operator=(const ErrorBase&) = default;
+  /// Moves the error.
   ErrorBase(ErrorBase&&) = default;
+  /// Moves the error.
   ErrorBase& operator=(ErrorBase&&) = default;
 
   /// The object's current error.

@@ -28,7 +28,9 @@ class I2C : public ErrorBase {
   I2C(Port port, int deviceAddress);
   ~I2C() override;
 
+  /// Declared as the platform declares it; does not compile when used.
   I2C(I2C&&) = default;
+  /// Declared as the platform declares it; does not compile when used.
   I2C& operator=(I2C&&) = default;
 
   /// Send sendSize bytes, then receive receiveSize bytes, in one transaction.

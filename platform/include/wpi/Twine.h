@@ -53,6 +53,7 @@ class Twine {
  public:
   /// The empty text.
   Twine() = default;
+  /// Another reference to the same pieces.
   Twine(const Twine&) = default;
   Twine& operator=(const Twine&) = delete;
 
