@@ -42,7 +42,7 @@ import_library() {
 tincta_lib="$build/src/Tincta.lib"
 [ -f "$tincta_lib" ] || die "$tincta_lib missing: the windows build makes it with llvm-dlltool"
 hal_dll="$bin/wpiHal.dll"
-[ -f "$hal_dll" ] || hal_dll="$bin/TinctaPlatform.dll"
+[ -f "$hal_dll" ] || die "$hal_dll missing"
 ucrt_dll="$(find /usr/lib -path '*/x86_64-windows/ucrtbase.dll' -print -quit)"
 [ -n "$ucrt_dll" ] || die "wine's ucrtbase.dll not found (Debian: wine64)"
 import_library "$hal_dll" 'HAL_' "$work/hal.lib"
@@ -59,8 +59,18 @@ log "MSVC-ABI consumer: clang for x86_64-pc-windows-msvc, lld-link, Tincta.lib"
   /out:"$work/MsvcConsumer.exe" "$work/MsvcConsumer.obj" \
   "$tincta_lib" "$work/hal.lib" "$work/TinctaTestBench.lib" "$work/ucrtbase.lib"
 
+# What Tincta.dll needs must be on a Windows machine with the platform
+# installed: the system's DLLs and the HAL's C calls, nothing built by MinGW.
+imports="$("$objdump" -p "$bin/Tincta.dll" | sed -n 's/^ *DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ')"
+echo "Tincta.dll imports: $imports"
+[ "$imports" = "KERNEL32.dll msvcrt.dll wpiHal.dll " ] ||
+  die "Tincta.dll must import KERNEL32.dll, msvcrt.dll and wpiHal.dll only"
+hal_calls="$("$objdump" -p "$bin/Tincta.dll" |
+  awk '/DLL Name:/ { dll = $3; next } dll == "wpiHal.dll" && NF == 2 && $1 ~ /^[0-9]+$/ { print $2 }')"
+echo "from wpiHal.dll: $(echo $hal_calls)"
+! grep -qv '^HAL_' <<<"$hal_calls" || die "Tincta.dll imports more than the HAL's C calls"
+
 # Windows finds a program's DLLs beside it.
 cp "$bin"/*.dll "$work/"
-echo "Tincta.dll imports: $("$objdump" -p "$bin/Tincta.dll" | sed -n 's/^ *DLL Name: //p' | tr '\n' ' ')"
 echo "MsvcConsumer.exe imports: $("$objdump" -p "$work/MsvcConsumer.exe" | sed -n 's/^ *DLL Name: //p' | tr '\n' ' ')"
 (cd "$work" && wine MsvcConsumer.exe)

@@ -1,0 +1,57 @@
+// The platform's C++ pieces the library calls that its MSVC-built libraries
+// would provide, written over the HAL's C calls as the platform writes them:
+// the copy Tincta.dll carries. Programs built with MSVC bring the platform's
+// MSVC-built libraries, whose C++ interface a MinGW-built DLL cannot call;
+// the HAL's interface is C, so a DLL built from this needs only the HAL's
+// DLL. Only what the library calls is here.
+//
+// Unlike the stand-in's wpilibc (I2C.cpp), a channel keeps no transport of
+// its own: each transfer takes the HAL's route to the device attached at
+// (port, address) at that moment.
+
+#include <frc/I2C.h>
+#include <hal/I2C.h>
+#include <hal/SimDevice.h>
+
+#include "SimDeviceKey.h"
+
+namespace hal {
+
+// Out of line in the platform's HAL, so C++ there; a name and a C call here.
+SimDevice::SimDevice(const char* name, int index, int channel)
+    : m_handle(name == nullptr
+                   ? 0
+                   : HAL_CreateSimDevice(standin::detail::SimDeviceKey(name, index, channel).c_str())) {}
+
+}  // namespace hal
+
+namespace frc {
+
+I2C::I2C(Port port, int deviceAddress)
+    : m_port(static_cast<HAL_I2CPort>(port)), m_deviceAddress(deviceAddress) {
+  int32_t status = 0;
+  HAL_InitializeI2C(m_port, &status);
+}
+
+I2C::~I2C() { HAL_CloseI2C(m_port); }
+
+bool I2C::Transaction(uint8_t* dataToSend, int sendSize, uint8_t* dataReceived,
+                      int receiveSize) {
+  return HAL_TransactionI2C(m_port, m_deviceAddress, dataToSend, sendSize, dataReceived,
+                            receiveSize) < 0;
+}
+
+bool I2C::Write(int registerAddress, uint8_t data) {
+  const uint8_t buffer[2] = {static_cast<uint8_t>(registerAddress), data};
+  return HAL_WriteI2C(m_port, m_deviceAddress, buffer, 2) < 0;
+}
+
+bool I2C::Read(int registerAddress, int count, uint8_t* data) {
+  if (count < 1 || data == nullptr) {
+    return true;
+  }
+  uint8_t address = static_cast<uint8_t>(registerAddress);
+  return Transaction(&address, 1, data, count);
+}
+
+}  // namespace frc
