@@ -113,6 +113,13 @@ static_assert(Agree(kGains) && Agree(kFrequencies) && Agree(kCurrents) &&
                   Agree(kProximityResolutions) && Agree(kProximityRates) &&
                   Agree(kColorResolutions) && Agree(kColorRates),
               "the C interface's configuration codes are the class's");
+static_assert(ZOVEN_STATUS_PROXIMITY_DATA_READY == Tincta::kStatusProximityDataReady &&
+                  ZOVEN_STATUS_PROXIMITY_INTERRUPT == Tincta::kStatusProximityInterrupt &&
+                  ZOVEN_STATUS_PROXIMITY_LOGIC_STATE == Tincta::kStatusProximityLogicState &&
+                  ZOVEN_STATUS_LIGHT_DATA_READY == Tincta::kStatusLightDataReady &&
+                  ZOVEN_STATUS_LIGHT_INTERRUPT == Tincta::kStatusLightInterrupt &&
+                  ZOVEN_STATUS_RESET_FLAG == Tincta::kStatusResetFlag,
+              "the C interface's status bits are the class's");
 static_assert(static_cast<int>(ZOVEN_PORT_ONBOARD) == static_cast<int>(frc::I2C::kOnboard) &&
                   static_cast<int>(ZOVEN_PORT_MXP) == static_cast<int>(frc::I2C::kMXP),
               "the C interface numbers the ports as the platform does");
@@ -155,6 +162,43 @@ frc::Color FromC(const ZovenColor& color) {
 
 ZovenRawColor ToC(const Tincta::RawColor& color) {
   return {color.red, color.green, color.blue, color.ir};
+}
+
+ZovenSnapshot ToC(const Tincta::Snapshot& snapshot) {
+  return {ToC(snapshot.color), snapshot.proximity};
+}
+
+// The status record back to the register's byte.
+uint32_t ToC(const Tincta::MainStatus& status) {
+  const struct {
+    unsigned set;
+    uint8_t bit;
+  } bits[] = {
+      {status.proximityDataReady, Tincta::kStatusProximityDataReady},
+      {status.proximityInterrupt, Tincta::kStatusProximityInterrupt},
+      {status.proximityLogicState, Tincta::kStatusProximityLogicState},
+      {status.lightDataReady, Tincta::kStatusLightDataReady},
+      {status.lightInterrupt, Tincta::kStatusLightInterrupt},
+      {status.resetFlag, Tincta::kStatusResetFlag},
+  };
+  uint32_t byte = static_cast<uint32_t>(status.reserved) << 6;
+  for (const auto& b : bits) {
+    if (b.set != 0) {
+      byte |= b.bit;
+    }
+  }
+  return byte;
+}
+
+ZovenSettings ToC(const Tincta::Settings& s) {
+  return {static_cast<int32_t>(s.gain),
+          static_cast<int32_t>(s.ledFrequency),
+          static_cast<int32_t>(s.ledCurrent),
+          static_cast<int32_t>(s.ledPulses),
+          static_cast<int32_t>(s.proximityResolution),
+          static_cast<int32_t>(s.proximityRate),
+          static_cast<int32_t>(s.colorResolution),
+          static_cast<int32_t>(s.colorRate)};
 }
 
 }  // namespace
@@ -205,13 +249,47 @@ ZovenStatus ZovenTincta_GetSnapshot(ZovenTincta* sensor, ZovenSnapshot* snapshot
     if (!taken) {
       return ZOVEN_NO_VALUE;
     }
-    *snapshot = ZovenSnapshot{ToC(taken->color), taken->proximity};
+    *snapshot = ToC(*taken);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTincta_GetStatusSnapshot(ZovenTincta* sensor, ZovenStatusSnapshot* snapshot) {
+  if (sensor == nullptr || snapshot == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    const std::optional<Tincta::StatusSnapshot> taken = sensor->sensor.GetStatusSnapshot();
+    if (!taken) {
+      return ZOVEN_NO_VALUE;
+    }
+    *snapshot = ZovenStatusSnapshot{ToC(taken->status), ToC(taken->snapshot)};
     return ZOVEN_OK;
   });
 }
 
 ZovenStatus ZovenTincta_HasReset(ZovenTincta* sensor, int32_t* reset) {
   return Reading(sensor, reset, [](Tincta& s) { return s.HasReset() ? 1 : 0; });
+}
+
+ZovenStatus ZovenTincta_Reinitialize(ZovenTincta* sensor, int32_t* restored) {
+  return Reading(sensor, restored, [](Tincta& s) { return s.Reinitialize() ? 1 : 0; });
+}
+
+ZovenStatus ZovenTincta_IsConnected(const ZovenTincta* sensor, int32_t* connected) {
+  if (sensor == nullptr || connected == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *connected = sensor->sensor.IsConnected() ? 1 : 0;
+  return ZOVEN_OK;
+}
+
+ZovenStatus ZovenTincta_GetSettings(const ZovenTincta* sensor, ZovenSettings* settings) {
+  if (sensor == nullptr || settings == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *settings = ToC(sensor->sensor.GetSettings());
+  return ZOVEN_OK;
 }
 
 ZovenStatus ZovenTincta_SetGain(ZovenTincta* sensor, int32_t gain) {

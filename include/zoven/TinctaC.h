@@ -55,6 +55,24 @@ typedef struct ZovenSnapshot {
   uint32_t proximity;
 } ZovenSnapshot;
 
+/** The status byte, proximity and the four light channels from one transaction. */
+typedef struct ZovenStatusSnapshot {
+  uint32_t status; /**< The status register's byte (ZOVEN_STATUS_* bits); 0 in simulation. */
+  ZovenSnapshot snapshot;
+} ZovenStatusSnapshot;
+
+/** The settings the configuration calls last wrote: codes of the enumerations below. */
+typedef struct ZovenSettings {
+  int32_t gain;                /**< ZovenGainFactor. */
+  int32_t ledFrequency;        /**< ZovenLEDPulseFrequency. */
+  int32_t ledCurrent;          /**< ZovenLEDCurrent. */
+  int32_t ledPulses;           /**< LED pulses per measurement, 0 to 255. */
+  int32_t proximityResolution; /**< ZovenProximityResolution. */
+  int32_t proximityRate;       /**< ZovenProximityMeasurementRate. */
+  int32_t colorResolution;     /**< ZovenColorResolution. */
+  int32_t colorRate;           /**< ZovenColorMeasurementRate. */
+} ZovenSettings;
+
 /** A colour as the platform's colour value holds it: components in [0, 1]. */
 typedef struct ZovenColor {
   double red;
@@ -80,12 +98,25 @@ typedef struct ZovenCIEColor {
 ZOVEN_C_LAYOUT(ZovenRawColor, sizeof(ZovenRawColor) == 16 && offsetof(ZovenRawColor, ir) == 12);
 ZOVEN_C_LAYOUT(ZovenSnapshot,
                sizeof(ZovenSnapshot) == 20 && offsetof(ZovenSnapshot, proximity) == 16);
+ZOVEN_C_LAYOUT(ZovenStatusSnapshot, sizeof(ZovenStatusSnapshot) == 24 &&
+                                         offsetof(ZovenStatusSnapshot, snapshot) == 4);
+ZOVEN_C_LAYOUT(ZovenSettings, sizeof(ZovenSettings) == 32 && offsetof(ZovenSettings, colorRate) == 28);
 ZOVEN_C_LAYOUT(ZovenColor, sizeof(ZovenColor) == 24 && offsetof(ZovenColor, blue) == 16);
 ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIEColor, Z) == 16);
 #undef ZOVEN_C_LAYOUT
 
 /* The I2C ports, as the platform numbers them. */
 enum ZovenPort { ZOVEN_PORT_ONBOARD = 0, ZOVEN_PORT_MXP = 1 };
+
+/* Bits of the status register's byte. */
+enum ZovenStatusBit {
+  ZOVEN_STATUS_PROXIMITY_DATA_READY = 0x01,
+  ZOVEN_STATUS_PROXIMITY_INTERRUPT = 0x02,
+  ZOVEN_STATUS_PROXIMITY_LOGIC_STATE = 0x04,
+  ZOVEN_STATUS_LIGHT_DATA_READY = 0x08,
+  ZOVEN_STATUS_LIGHT_INTERRUPT = 0x10,
+  ZOVEN_STATUS_RESET_FLAG = 0x20
+};
 
 /* Configuration codes; each is already at its place in the register byte. */
 enum ZovenGainFactor {
@@ -159,8 +190,18 @@ TINCTA_API ZovenStatus ZovenTincta_GetIR(ZovenTincta* sensor, double* ir);
 TINCTA_API ZovenStatus ZovenTincta_GetProximity(ZovenTincta* sensor, uint32_t* proximity);
 /** ZOVEN_NO_VALUE when the transfer failed. */
 TINCTA_API ZovenStatus ZovenTincta_GetSnapshot(ZovenTincta* sensor, ZovenSnapshot* snapshot);
+/** ZOVEN_NO_VALUE when the transfer failed. */
+TINCTA_API ZovenStatus ZovenTincta_GetStatusSnapshot(ZovenTincta* sensor,
+                                                     ZovenStatusSnapshot* snapshot);
 /** *reset is 1 when the sensor has reset since the status was last read, else 0. */
 TINCTA_API ZovenStatus ZovenTincta_HasReset(ZovenTincta* sensor, int32_t* reset);
+/** *restored is 1 when the sensor was restored with the remembered settings, else 0. */
+TINCTA_API ZovenStatus ZovenTincta_Reinitialize(ZovenTincta* sensor, int32_t* restored);
+/** *connected is 1 when the last transfer succeeded, else 0; safe from any thread. */
+TINCTA_API ZovenStatus ZovenTincta_IsConnected(const ZovenTincta* sensor, int32_t* connected);
+/** The settings last written successfully, the defaults where none was. */
+TINCTA_API ZovenStatus ZovenTincta_GetSettings(const ZovenTincta* sensor,
+                                               ZovenSettings* settings);
 
 /* A code outside its enumeration is ZOVEN_INVALID_ARGUMENT and writes nothing. */
 TINCTA_API ZovenStatus ZovenTincta_SetGain(ZovenTincta* sensor, int32_t gain);

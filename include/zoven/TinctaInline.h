@@ -10,10 +10,12 @@
 //
 // Differences from the library's own classes: Tincta does not derive from
 // frc::ErrorBase (the library never sets that error state) and does not
-// expose its register map; a failure the library reports as out of memory is
-// thrown as std::bad_alloc, an I2C port or a configuration code outside its
-// set as std::invalid_argument, any other unexpected failure as
-// std::runtime_error (the library's own classes let such exceptions through).
+// expose its register map, its register-field constants or their helpers
+// (MaxColorCount and the like); there is no TinctaReader. A failure the
+// library reports as out of memory is thrown as std::bad_alloc, an I2C port
+// or a configuration code outside its set as std::invalid_argument, any other
+// unexpected failure as std::runtime_error (the library's own classes let
+// such exceptions through).
 
 #include <cstdint>
 #include <new>
@@ -268,6 +270,49 @@ class Tincta {
     uint32_t proximity;  ///< Proximity count.
   };
 
+  /// The status register's byte, one field per bit.
+  struct MainStatus {
+    uint8_t proximityDataReady : 1;   ///< Bit 0: a new proximity value is ready.
+    uint8_t proximityInterrupt : 1;   ///< Bit 1: the proximity interrupt fired.
+    uint8_t proximityLogicState : 1;  ///< Bit 2: the proximity is past its threshold.
+    uint8_t lightDataReady : 1;       ///< Bit 3: new colour values are ready.
+    uint8_t lightInterrupt : 1;       ///< Bit 4: the light interrupt fired.
+    uint8_t resetFlag : 1;            ///< Bit 5: the sensor has reset since the status was last read.
+    uint8_t reserved : 2;             ///< Bits 6-7.
+  };
+
+  /// The record for a status byte, each field from its bit.
+  static constexpr MainStatus DecodeStatus(uint8_t byte) {
+    MainStatus status{};
+    status.proximityDataReady = (byte & ZOVEN_STATUS_PROXIMITY_DATA_READY) != 0;
+    status.proximityInterrupt = (byte & ZOVEN_STATUS_PROXIMITY_INTERRUPT) != 0;
+    status.proximityLogicState = (byte & ZOVEN_STATUS_PROXIMITY_LOGIC_STATE) != 0;
+    status.lightDataReady = (byte & ZOVEN_STATUS_LIGHT_DATA_READY) != 0;
+    status.lightInterrupt = (byte & ZOVEN_STATUS_LIGHT_INTERRUPT) != 0;
+    status.resetFlag = (byte & ZOVEN_STATUS_RESET_FLAG) != 0;
+    const unsigned topBits = static_cast<unsigned>(byte) >> 6;
+    status.reserved = topBits & 0x03u;
+    return status;
+  }
+
+  /// A snapshot with the status byte read in the same transaction.
+  struct StatusSnapshot {
+    MainStatus status;  ///< The status as read; all bits clear in simulation.
+    Snapshot snapshot;  ///< Proximity and the four light channels.
+  };
+
+  /// The settings the configuration operations write.
+  struct Settings {
+    GainFactor gain = GainFactor::k3x;                                       ///< Colour gain.
+    LEDPulseFrequency ledFrequency = LEDPulseFrequency::k60kHz;              ///< LED pulse frequency.
+    LEDCurrent ledCurrent = LEDCurrent::kPulse100mA;                         ///< LED pulse current.
+    uint8_t ledPulses = 32;                                                  ///< LED pulses per measurement.
+    ProximityResolution proximityResolution = ProximityResolution::k11bit;  ///< Proximity bits.
+    ProximityMeasurementRate proximityRate = ProximityMeasurementRate::k50ms;  ///< Proximity rate.
+    ColorResolution colorResolution = ColorResolution::k19bit;              ///< Colour bits.
+    ColorMeasurementRate colorRate = ColorMeasurementRate::k100ms;          ///< Colour rate.
+  };
+
   /// Open the sensor on port.
   explicit Tincta(frc::I2C::Port port) {
     detail::ThrowOnFailure(ZovenTincta_Create(static_cast<int32_t>(port), &m_handle));
@@ -312,6 +357,20 @@ class Tincta {
     return Snapshot{RawColor(s.color.red, s.color.green, s.color.blue, s.color.ir), s.proximity};
   }
 
+  /// The status byte, proximity and the four light channels from one
+  /// transaction; no value when it failed.
+  std::optional<StatusSnapshot> GetStatusSnapshot() {
+    ZovenStatusSnapshot s{};
+    const ZovenStatus status = ZovenTincta_GetStatusSnapshot(m_handle, &s);
+    detail::ThrowOnFailure(status);
+    if (status == ZOVEN_NO_VALUE) {
+      return std::nullopt;
+    }
+    const ZovenRawColor& c = s.snapshot.color;
+    return StatusSnapshot{DecodeStatus(static_cast<uint8_t>(s.status)),
+                          Snapshot{RawColor(c.red, c.green, c.blue, c.ir), s.snapshot.proximity}};
+  }
+
   /// Set the gain of the colour channels.
   void SetGain(GainFactor gain) {
     detail::ThrowOnFailure(ZovenTincta_SetGain(m_handle, static_cast<int32_t>(gain)));
@@ -335,8 +394,34 @@ class Tincta {
                                                             static_cast<int32_t>(rate)));
   }
 
+  /// The settings last written successfully, the defaults where none was.
+  Settings GetSettings() const {
+    ZovenSettings s{};
+    detail::ThrowOnFailure(ZovenTincta_GetSettings(m_handle, &s));
+    Settings result;
+    result.gain = static_cast<GainFactor>(s.gain);
+    result.ledFrequency = static_cast<LEDPulseFrequency>(s.ledFrequency);
+    result.ledCurrent = static_cast<LEDCurrent>(s.ledCurrent);
+    result.ledPulses = static_cast<uint8_t>(s.ledPulses);
+    result.proximityResolution = static_cast<ProximityResolution>(s.proximityResolution);
+    result.proximityRate = static_cast<ProximityMeasurementRate>(s.proximityRate);
+    result.colorResolution = static_cast<ColorResolution>(s.colorResolution);
+    result.colorRate = static_cast<ColorMeasurementRate>(s.colorRate);
+    return result;
+  }
+
   /// True when the sensor has reset since the status was last read.
   bool HasReset() { return Read(ZovenTincta_HasReset, int32_t{0}) != 0; }
+
+  /// Restore the sensor in place with the remembered settings; true when it worked.
+  bool Reinitialize() { return Read(ZovenTincta_Reinitialize, int32_t{0}) != 0; }
+
+  /// True when the last transfer on the bus succeeded; safe from any thread.
+  bool IsConnected() const {
+    int32_t connected = 0;
+    detail::ThrowOnFailure(ZovenTincta_IsConnected(m_handle, &connected));
+    return connected != 0;
+  }
 
  private:
   template <typename T>

@@ -124,6 +124,49 @@ TEST_F(CSensorTest, ResetFlagIsReported) {
   EXPECT_EQ(reset, 1);
 }
 
+TEST_F(CSensorTest, RecoversThroughTheCInterface) {
+  ZovenTincta* c = Open();
+  ASSERT_EQ(ZovenTincta_SetGain(c, ZOVEN_GAIN_18X), ZOVEN_OK);
+  ZovenSettings settings{};
+  ASSERT_EQ(ZovenTincta_GetSettings(c, &settings), ZOVEN_OK);
+  EXPECT_EQ(settings.gain, ZOVEN_GAIN_18X);
+  EXPECT_EQ(settings.ledFrequency, ZOVEN_LED_60KHZ);
+  EXPECT_EQ(settings.ledCurrent, ZOVEN_LED_PULSE_100MA);
+  EXPECT_EQ(settings.ledPulses, 32);
+  EXPECT_EQ(settings.proximityResolution, ZOVEN_PROXIMITY_11BIT);
+  EXPECT_EQ(settings.proximityRate, ZOVEN_PROXIMITY_50MS);
+  EXPECT_EQ(settings.colorResolution, ZOVEN_COLOR_19BIT);
+  EXPECT_EQ(settings.colorRate, ZOVEN_COLOR_100MS);
+  int32_t flag = -1;
+  ASSERT_EQ(ZovenTincta_IsConnected(c, &flag), ZOVEN_OK);
+  EXPECT_EQ(flag, 1);
+
+  m_chip->SetRawCounts(10, 20, 30, 40);
+  m_chip->SetProximity(5);
+  m_chip->PowerOnReset();
+  ZovenStatusSnapshot taken{};
+  ASSERT_EQ(ZovenTincta_GetStatusSnapshot(c, &taken), ZOVEN_OK);
+  EXPECT_NE(taken.status & ZOVEN_STATUS_RESET_FLAG, 0u);
+  EXPECT_EQ(taken.snapshot.color.green, 0u) << "measurements are off after a reset";
+
+  ASSERT_EQ(ZovenTincta_Reinitialize(c, &flag), ZOVEN_OK);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x04) << "the gain set before";
+  ASSERT_EQ(ZovenTincta_GetStatusSnapshot(c, &taken), ZOVEN_OK);
+  EXPECT_EQ(taken.status & ZOVEN_STATUS_RESET_FLAG, 0u);
+  EXPECT_EQ(Tincta::RawColor(taken.snapshot.color.red, taken.snapshot.color.green,
+                             taken.snapshot.color.blue, taken.snapshot.color.ir),
+            Tincta::RawColor(10, 20, 30, 40));
+  EXPECT_EQ(taken.snapshot.proximity, 5u);
+
+  m_chip->SetAbsent(true);
+  EXPECT_EQ(ZovenTincta_GetStatusSnapshot(c, &taken), ZOVEN_NO_VALUE);
+  ASSERT_EQ(ZovenTincta_IsConnected(c, &flag), ZOVEN_OK);
+  EXPECT_EQ(flag, 0);
+  ASSERT_EQ(ZovenTincta_Reinitialize(c, &flag), ZOVEN_OK);
+  EXPECT_EQ(flag, 0);
+}
+
 TEST_F(CSensorTest, ConfigurationCodesReachTheirRegisters) {
   ZovenTincta* c = Open();
   EXPECT_EQ(ZovenTincta_SetGain(c, ZOVEN_GAIN_18X), ZOVEN_OK);
@@ -146,6 +189,8 @@ TEST_F(CSensorTest, RefusesWhatTheClassTypesRuleOut) {
   ZovenRawColor raw{};
   ZovenCIEColor cie{};
   ZovenSnapshot snapshot{};
+  ZovenStatusSnapshot statusSnapshot{};
+  ZovenSettings settings{};
   double value = 0.0;
   uint32_t count = 0;
   int32_t flag = 0;
@@ -172,6 +217,15 @@ TEST_F(CSensorTest, RefusesWhatTheClassTypesRuleOut) {
       {"snapshot of no sensor", [&] { return ZovenTincta_GetSnapshot(nullptr, &snapshot); }},
       {"reset into nothing", [&] { return ZovenTincta_HasReset(c, nullptr); }},
       {"reset of no sensor", [&] { return ZovenTincta_HasReset(nullptr, &flag); }},
+      {"status snapshot into nothing", [&] { return ZovenTincta_GetStatusSnapshot(c, nullptr); }},
+      {"status snapshot of no sensor",
+       [&] { return ZovenTincta_GetStatusSnapshot(nullptr, &statusSnapshot); }},
+      {"reinitialise into nothing", [&] { return ZovenTincta_Reinitialize(c, nullptr); }},
+      {"reinitialise no sensor", [&] { return ZovenTincta_Reinitialize(nullptr, &flag); }},
+      {"connected into nothing", [&] { return ZovenTincta_IsConnected(c, nullptr); }},
+      {"connected of no sensor", [&] { return ZovenTincta_IsConnected(nullptr, &flag); }},
+      {"settings into nothing", [&] { return ZovenTincta_GetSettings(c, nullptr); }},
+      {"settings of no sensor", [&] { return ZovenTincta_GetSettings(nullptr, &settings); }},
       {"gain of no sensor", [&] { return ZovenTincta_SetGain(nullptr, ZOVEN_GAIN_1X); }},
       {"gain code 5", [&] { return ZovenTincta_SetGain(c, 5); }},
       {"gain code -1", [&] { return ZovenTincta_SetGain(c, -1); }},

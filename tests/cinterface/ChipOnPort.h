@@ -20,6 +20,8 @@ class ChipOnPort {
 
   /// Set the light the chip sees, and its proximity.
   void SetCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir, uint32_t proximity);
+  /// Reset the chip as at power-on; it keeps its light and proximity.
+  void PowerOnReset();
   /// Fail (or stop failing) every read.
   void SetFailReads(bool fail);
   /// (register, byte) of every write since the last call, in order.

@@ -85,6 +85,33 @@ TEST_F(InlineTinctaTest, ReadsAndConfiguresTheChip) {
   EXPECT_EQ(sensor.GetRawColor(), RawColor(0, 0, 0, 0));
 }
 
+TEST_F(InlineTinctaTest, RemembersSettingsAndRecovers) {
+  m_chip.SetCounts(10, 20, 30, 40, 5);
+  Tincta sensor(kPort);
+  EXPECT_TRUE(sensor.IsConnected());
+  sensor.ConfigureColorSensor(Tincta::ColorResolution::k16bit, Tincta::ColorMeasurementRate::k25ms);
+  const Tincta::Settings settings = sensor.GetSettings();
+  EXPECT_EQ(settings.colorResolution, Tincta::ColorResolution::k16bit);
+  EXPECT_EQ(settings.colorRate, Tincta::ColorMeasurementRate::k25ms);
+  EXPECT_EQ(settings.gain, Tincta::GainFactor::k3x);
+  EXPECT_EQ(settings.ledPulses, 32);
+
+  m_chip.PowerOnReset();
+  std::optional<Tincta::StatusSnapshot> taken = sensor.GetStatusSnapshot();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_TRUE(taken->status.resetFlag);
+  m_chip.TakeWrites();
+  EXPECT_TRUE(sensor.Reinitialize());
+  EXPECT_THAT(m_chip.TakeWrites(), ElementsAre(Pair(0x00, 0x07), Pair(0x01, 0x1E), Pair(0x02, 32),
+                                               Pair(0x03, 0x1C), Pair(0x04, 0x40),
+                                               Pair(0x05, 0x01)));
+  taken = sensor.GetStatusSnapshot();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_FALSE(taken->status.resetFlag);
+  EXPECT_EQ(taken->snapshot.color, RawColor(10, 20, 30, 40));
+  EXPECT_EQ(taken->snapshot.proximity, 5u);
+}
+
 TEST_F(InlineTinctaTest, ReadsTheSimulatedValues) {
   standin::SetSimDevicesEnabled(true);
   Tincta sensor(kPort);
