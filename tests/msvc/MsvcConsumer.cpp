@@ -157,6 +157,17 @@ void EmulatedChip() {
   Check(ZovenTincta_SetGain(sensor, 5) == ZOVEN_INVALID_ARGUMENT &&
             TinctaTestBench_Register(ZOVEN_PORT_ONBOARD, 0x05) == 0x04,
         "hardware: gain code 5 refused, nothing written");
+  ZovenSettings settings{};
+  Check(ZovenTincta_GetSettings(sensor, &settings) == ZOVEN_OK &&
+            settings.gain == ZOVEN_GAIN_18X && settings.ledPulses == 32 &&
+            settings.colorResolution == ZOVEN_COLOR_19BIT,
+        "hardware: settings remembered");
+  ZovenStatusSnapshot status{};
+  int32_t connected = 0;
+  Check(ZovenTincta_GetStatusSnapshot(sensor, &status) == ZOVEN_OK &&
+            (status.status & ZOVEN_STATUS_RESET_FLAG) == 0 && status.snapshot.proximity == 700 &&
+            ZovenTincta_IsConnected(sensor, &connected) == ZOVEN_OK && connected == 1,
+        "hardware: status snapshot, no reset, connected");
 
   // The reading matched against targets the program keeps.
   ZovenColorMatch* matcher = nullptr;
