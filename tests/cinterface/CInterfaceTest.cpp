@@ -154,9 +154,10 @@ TEST_F(CSensorTest, RecoversThroughTheCInterface) {
   EXPECT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x04) << "the gain set before";
   ASSERT_EQ(ZovenTincta_GetStatusSnapshot(c, &taken), ZOVEN_OK);
   EXPECT_EQ(taken.status & ZOVEN_STATUS_RESET_FLAG, 0u);
+  // The light was given at the default gain of 3; at 18 it counts six times as much.
   EXPECT_EQ(Tincta::RawColor(taken.snapshot.color.red, taken.snapshot.color.green,
                              taken.snapshot.color.blue, taken.snapshot.color.ir),
-            Tincta::RawColor(10, 20, 30, 40));
+            Tincta::RawColor(60, 120, 180, 240));
   EXPECT_EQ(taken.snapshot.proximity, 5u);
 
   m_chip->SetAbsent(true);

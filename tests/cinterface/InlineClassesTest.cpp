@@ -89,10 +89,12 @@ TEST_F(InlineTinctaTest, RemembersSettingsAndRecovers) {
   m_chip.SetCounts(10, 20, 30, 40, 5);
   Tincta sensor(kPort);
   EXPECT_TRUE(sensor.IsConnected());
-  sensor.ConfigureColorSensor(Tincta::ColorResolution::k16bit, Tincta::ColorMeasurementRate::k25ms);
+  // Another rate only, so that the counts stay those of the default settings.
+  sensor.ConfigureColorSensor(Tincta::ColorResolution::k19bit,
+                              Tincta::ColorMeasurementRate::k500ms);
   const Tincta::Settings settings = sensor.GetSettings();
-  EXPECT_EQ(settings.colorResolution, Tincta::ColorResolution::k16bit);
-  EXPECT_EQ(settings.colorRate, Tincta::ColorMeasurementRate::k25ms);
+  EXPECT_EQ(settings.colorResolution, Tincta::ColorResolution::k19bit);
+  EXPECT_EQ(settings.colorRate, Tincta::ColorMeasurementRate::k500ms);
   EXPECT_EQ(settings.gain, Tincta::GainFactor::k3x);
   EXPECT_EQ(settings.ledPulses, 32);
 
@@ -103,7 +105,7 @@ TEST_F(InlineTinctaTest, RemembersSettingsAndRecovers) {
   m_chip.TakeWrites();
   EXPECT_TRUE(sensor.Reinitialize());
   EXPECT_THAT(m_chip.TakeWrites(), ElementsAre(Pair(0x00, 0x07), Pair(0x01, 0x1E), Pair(0x02, 32),
-                                               Pair(0x03, 0x1C), Pair(0x04, 0x40),
+                                               Pair(0x03, 0x1C), Pair(0x04, 0x14),
                                                Pair(0x05, 0x01)));
   taken = sensor.GetStatusSnapshot();
   ASSERT_TRUE(taken.has_value());
