@@ -13,7 +13,10 @@
 #     only the platform's own libraries (by their real names, debug ones for a
 #     debug zip) and the C/C++ runtime, and, for the robot controller, uses
 #     symbol versions its runtime has (GLIBC 2.27, GLIBCXX 3.4.24,
-#     CXXABI 1.3.11 at most).
+#     CXXABI 1.3.11 at most);
+#   - the Java library is listed, and its jar holds only its own classes,
+#     built for Java 11, beside a sources jar and a POM
+#     (scripts/lib/check-java-vendor.sh).
 # MAVEN_ROOT defaults to the path of a file:// maven URL in the JSON. Prints
 # one line per check and "N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
@@ -168,5 +171,9 @@ for platform in $platforms; do
     fi
   done
 done
+
+# The Java library: its jar, sources jar and POM.
+source "$TINCTA_ROOT/scripts/lib/check-java-vendor.sh"
+check_java_vendor "$json" "$maven_root"
 
 finish

@@ -15,7 +15,9 @@
 #   linuxx86-64debug    Linux desktop simulation, host-debug: linux/x86-64/shared/libTinctad.so
 #
 # as the robot platform's build tooling resolves them (release and debug zip
-# per binary platform; debug libraries carry a "d", as the platform's own).
+# per binary platform; debug libraries carry a "d", as the platform's own),
+# and, for Java robot programs, Tincta-java/<version>/Tincta-java-<version>.jar
+# with its sources jar (scripts/package-java.sh; needs a JDK).
 # A missing build is configured from its preset; only the libraries are built.
 #
 # Settings (environment):
@@ -55,8 +57,9 @@ BINARY_PLATFORMS=(
   "linuxx86-64 host ${TINCTA_HOST_BUILD:-build/host} host-debug ${TINCTA_HOST_DEBUG_BUILD:-build/host-debug} linux/x86-64"
 )
 
-# The Java artefacts, as the JSON's javaDependencies list (none yet).
-java_dependencies() { echo '[]'; }
+# The Java artefacts, as the JSON's javaDependencies list: the pure-Java
+# library, its jar, sources jar and POM under Tincta-java (package-java.sh).
+java_dependencies() { "$TINCTA_ROOT/scripts/package-java.sh" "$out" "$group_id" "$version"; }
 
 # build_libraries PRESET DIR: configure DIR from PRESET if needed, then build
 # the library and the stand-in it links against.

@@ -3,7 +3,8 @@
 # check it (scripts/check-vendor.sh), then build a robot program against the
 # packaged headers, link it against each packaged library (release and debug)
 # and the stand-in under the platform's library names, and run it under
-# qemu-arm (linuxathena) and on this machine (linuxx86-64).
+# qemu-arm (linuxathena) and on this machine (linuxx86-64); and compile the
+# Java robot example against the packaged jar.
 #
 # With TINCTA_WPILIB_SOURCE=<a WPILib source tree> it also checks the library
 # and the stand-in against the platform's own headers
@@ -12,7 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev \
   g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user \
-  zip unzip jq patchelf binutils
+  zip unzip jq patchelf binutils openjdk-17-jdk-headless
 cd "$TINCTA_ROOT"
 out=build/vendor
 ./scripts/package-vendor.sh "$out"
@@ -46,5 +47,17 @@ run_robot_program linuxathena "${TINCTA_ARM_BUILD:-build/arm}" "$arm_cxx" "${qem
 run_robot_program linuxathenadebug "${TINCTA_ARM_DEBUG_BUILD:-build/arm-debug}" "$arm_cxx" "${qemu[@]}"
 run_robot_program linuxx86-64 "${TINCTA_HOST_BUILD:-build/host}" g++ env
 run_robot_program linuxx86-64debug "${TINCTA_HOST_DEBUG_BUILD:-build/host-debug}" g++ env
+
+# A Java robot program resolves the jar from the JSON alone: its Maven
+# coordinates under the JSON's repository. The example compiles against that
+# jar, with the wpilibj stand-in in place of the robot's wpilibj.
+log "Java robot example against the packaged jar"
+java_jar="$(jq -r '.mavenUrls[0] | sub("^file://"; "")' "$out/Tincta.json")/$(jq -r \
+  '.javaDependencies[0] | "\(.groupId | gsub("[.]"; "/"))/\(.artifactId)/\(.version)/\(.artifactId)-\(.version).jar"' \
+  "$out/Tincta.json")"
+mapfile -t java_sources < <(find examples/java-robot -name '*.java')
+javac --release 11 -Xlint:all -Werror -d "$work/java-robot" \
+  -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin.jar" \
+  "${java_sources[@]}"
 
 ./scripts/check-platform-headers.sh "$out"

@@ -1,0 +1,73 @@
+# The Java part of check-vendor.sh. Source, don't run; it uses the caller's
+# check/ok/bad helpers.
+#
+# check_java_vendor JSON MAVEN_ROOT: the JSON lists exactly the Java artifact
+# (Tincta-java, the JSON's version) and no JNI part; its repository folder
+# holds the jar, the sources jar and the POM and nothing else; the jar holds
+# only the library's classes (never the wpilibj stand-in), each built for
+# Java 11, with its manifest first; the sources jar holds the source of every
+# top-level class and nothing else.
+check_java_vendor() {
+  local json=$1 maven_root=$2
+  local version group artifact folder base jar_file sources_jar classes sources class major
+  local source_file
+  version="$(jq -r .version "$json")"
+  check "one Java dependency: a groupId, artifactId Tincta-java, the JSON's version" \
+    jqe --arg v "$version" '.javaDependencies | length == 1 and (.[0] |
+      (.groupId | type == "string" and length > 0) and .artifactId == "Tincta-java" and
+      .version == $v and (keys | sort) == ["artifactId", "groupId", "version"])' "$json"
+  check "no JNI dependency (the Java library is pure Java)" jqe '.jniDependencies == []' "$json"
+
+  group="$(jq -r '.javaDependencies[0].groupId // empty' "$json")"
+  artifact="$(jq -r '.javaDependencies[0].artifactId // empty' "$json")"
+  folder="$maven_root/${group//./\/}/$artifact/$version"
+  if [ -z "$group" ] || [ ! -d "$folder" ]; then
+    bad "Java repository folder $folder exists"
+    return
+  fi
+  base="$artifact-$version"
+  check "the Java folder holds exactly the jar, the sources jar and the POM" \
+    [ "$(cd "$folder" && ls -1 | LC_ALL=C sort | tr '\n' ' ')" = \
+      "$base-sources.jar $base.jar $base.pom " ]
+  jar_file="$folder/$base.jar"
+  sources_jar="$folder/$base-sources.jar"
+  if [ ! -f "$jar_file" ] || [ ! -f "$sources_jar" ]; then
+    bad "both Java jars exist"
+    return
+  fi
+
+  # Lists are read once: a grep -q that stops early on a pipe would fail the
+  # pipeline under pipefail.
+  classes="$(unzip -Z1 "$jar_file" | grep '\.class$')"
+  sources="$(unzip -Z1 "$sources_jar")"
+  check "the jar holds classes, all in com/zoven/tincta/" \
+    bash -c '[ -n "$1" ] && ! grep -v "^com/zoven/tincta/[^/]*\.class$" <<<"$1"' _ "$classes"
+  check "the jar's manifest comes first" \
+    [ "$(unzip -Z1 "$jar_file" | grep -v '/$' | head -n1)" = META-INF/MANIFEST.MF ]
+  check "the jar's manifest names the module and version" bash -c \
+    'm="$(unzip -p "$1" META-INF/MANIFEST.MF | tr -d "\r")" &&
+     grep -qx "Automatic-Module-Name: com.zoven.tincta" <<<"$m" &&
+     grep -qx "Implementation-Version: $2" <<<"$m"' _ "$jar_file" "$version"
+
+  # A class file starts CA FE BA BE, then minor and major version; 55 is Java 11.
+  local wrong="" missing=""
+  while IFS= read -r class; do
+    [ -n "$class" ] || continue
+    major=$(unzip -p "$jar_file" "$class" | head -c 8 | od -An -tu1 | awk '{print $7 * 256 + $8}')
+    [ "$major" = 55 ] || wrong+="$class ($major) "
+    case "$class" in *'$'*) continue ;; esac
+    source_file="${class%.class}.java"
+    grep -qx "$source_file" <<<"$sources" || missing+="$source_file "
+  done <<<"$classes"
+  check "every class is built for Java 11 (class file version 55)${wrong:+: not $wrong}" \
+    [ -z "$wrong" ]
+  check "the sources jar has the source of every top-level class${missing:+: not $missing}" \
+    [ -z "$missing" ]
+  check "the sources jar holds only sources and its manifest" bash -c \
+    '! unzip -Z1 "$1" | grep -v "/$" | grep -vx "META-INF/MANIFEST.MF" |
+       grep -v "^com/zoven/tincta/[^/]*\.java$"' _ "$sources_jar"
+  check "the POM names the artifact as a jar" bash -c \
+    'grep -q "<groupId>$2</groupId>" "$1" && grep -q "<artifactId>$3</artifactId>" "$1" &&
+     grep -q "<version>$4</version>" "$1" && grep -q "<packaging>jar</packaging>" "$1"' \
+    _ "$folder/$base.pom" "$group" "$artifact" "$version"
+}
