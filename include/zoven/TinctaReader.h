@@ -29,7 +29,7 @@ namespace zoven {
 /// at the next poll.
 ///
 /// Thread safety: every member function may be called from any thread at any
-/// time. GetReading and IsConnected never touch the bus and hold a lock only
+/// time, up to the destructor. GetReading and IsConnected never touch the bus and hold a lock only
 /// to copy a small record, so they take constant time whatever the bus does.
 /// While a reader uses a sensor, leave the sensor itself alone: all of its
 /// traffic goes through the reader's thread. Destruction stops the thread,

@@ -104,24 +104,15 @@ class GatedDevice : public standin::I2CDevice {
   bool m_heldEnded = false;
 };
 
-class ReaderTest : public ::testing::Test {
+// The emulated chip behind a gate.
+class ReaderTest : public EmulatedSensorTest {
  protected:
-  static constexpr frc::I2C::Port kPort = frc::I2C::kOnboard;
-
   void SetUp() override {
-    standin::SetReportsEchoedToStderr(false);
-    standin::ClearDriverStationReports();
-    standin::SetSimDevicesEnabled(false);
-    m_chip = std::make_shared<SensorEmulator>();
+    EmulatedSensorTest::SetUp();
     m_gate = std::make_shared<GatedDevice>(m_chip);
-    standin::AttachDevice(kPort, Tincta::kAddress, m_gate);
+    standin::AttachDevice(kPort, Tincta::kAddress, m_gate);  // in the chip's place
     m_chip->SetRawCounts(9000, 3400, 2300, 1800);
     m_chip->SetProximity(700);
-  }
-
-  void TearDown() override {
-    standin::DetachDevice(kPort, Tincta::kAddress);
-    standin::SetSimDevicesEnabled(false);
   }
 
   /// A reader of its own sensor polling every millisecond, the sensor's
@@ -166,7 +157,6 @@ class ReaderTest : public ::testing::Test {
     return bytes;
   }
 
-  std::shared_ptr<SensorEmulator> m_chip;
   std::shared_ptr<GatedDevice> m_gate;
 };
 
