@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -407,13 +406,8 @@ TEST_F(ReaderTest, StopsWhileATransferIsInFlight) {
 
   m_gate->HoldNext();
   ASSERT_TRUE(m_gate->WaitUntilHeld());
-  std::promise<void> stopped;
-  std::thread stopper([&] {
-    reader.reset();
-    stopped.set_value();
-  });
+  std::thread stopper([&] { reader.reset(); });
   m_gate->Release();
-  stopped.get_future().wait();
   stopper.join();
   EXPECT_TRUE(m_gate->HeldTransferEnded()) << "the destructor waited for the transfer";
 
