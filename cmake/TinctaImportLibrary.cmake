@@ -4,9 +4,11 @@
 # exports is usable across compilers. Needs llvm-dlltool (Debian: llvm).
 #
 #   tincta_add_c_import_library(<target> <prefix>)
-#     writes <target>.lib in the current binary folder (beside MinGW's own
-#     import library), listing the exports named <prefix>*; the target's
-#     property TINCTA_C_IMPORT_LIBRARY holds its path.
+#     writes <DLL base name>.lib (Tincta.lib; Tinctad.lib for a debug build
+#     with DEBUG_POSTFIX d) in the current binary folder, beside MinGW's own
+#     import library, listing the exports named <prefix>*; the target's
+#     property TINCTA_C_IMPORT_LIBRARY holds its path. Set the target's
+#     output name and postfix before calling this.
 #
 # Run as a script (cmake -P), it filters a linker-written .def file:
 #   -DDEF_IN=<all exports> -DDEF_OUT=<file> -DDLL_NAME=<name> -DPREFIX=<prefix>
@@ -39,8 +41,18 @@ function(tincta_add_c_import_library target prefix)
     return()
   endif()
   set(all_def "${CMAKE_CURRENT_BINARY_DIR}/${target}-exports.def")
-  set(c_def "${CMAKE_CURRENT_BINARY_DIR}/${target}.def")
-  set(lib "${CMAKE_CURRENT_BINARY_DIR}/${target}.lib")
+  # The base name the DLL gets in this (single-configuration) build.
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  get_target_property(postfix ${target} ${config}_POSTFIX)
+  if(postfix)
+    string(APPEND name "${postfix}")
+  endif()
+  set(c_def "${CMAKE_CURRENT_BINARY_DIR}/${name}.def")
+  set(lib "${CMAKE_CURRENT_BINARY_DIR}/${name}.lib")
   target_link_options(${target} PRIVATE "LINKER:--output-def,${all_def}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -DDEF_IN=${all_def} -DDEF_OUT=${c_def}

@@ -16,7 +16,10 @@
 #     CXXABI 1.3.11 at most);
 #   - the Java library is listed, and its jar holds only its own classes,
 #     built for Java 11, beside a sources jar and a POM
-#     (scripts/lib/check-java-vendor.sh).
+#     (scripts/lib/check-java-vendor.sh);
+#   - each Windows DLL is PE32+ x86-64, imports only the system's DLLs and
+#     the HAL's C calls from wpiHal.dll (wpiHald.dll for a debug zip), and
+#     comes with an import library of its C interface (docs/windows.md).
 # MAVEN_ROOT defaults to the path of a file:// maven URL in the JSON. Prints
 # one line per check and "N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
@@ -33,7 +36,8 @@ finish() { echo "vendor: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; e
 # What a binary platform's zip holds and its libraries must be:
 #   zip folder, ELF class/data bytes, ELF machine (little-endian), symbol
 #   version limits ("-" for none).
-declare -A ZIP_DIR=([linuxathena]=linux/athena [linuxx86-64]=linux/x86-64)
+declare -A ZIP_DIR=([linuxathena]=linux/athena [linuxx86-64]=linux/x86-64
+                   [windowsx86-64]=windows/x86-64)
 declare -A ELF_IDENT=([linuxathena]=7f454c460101 [linuxx86-64]=7f454c460201)
 declare -A ELF_MACHINE=([linuxathena]=2800 [linuxx86-64]=3e00)
 declare -A VERSION_LIMITS=([linuxathena]="GLIBC_2.27 GLIBCXX_3.4.24 CXXABI_1.3.11" [linuxx86-64]=-)
@@ -129,11 +133,41 @@ version_ok() {
   [ "$(printf '%s\n%s\n' "${limit#*_}" "${found#*_}" | sort -V | tail -n1)" = "${limit#*_}" ]
 }
 
+# Windows: the DLL and its C interface's import library. An MSVC-built
+# platform exports no C++ a MinGW-built DLL could call, so from the platform
+# only the HAL's C calls may be imported; the rest must be Windows' own.
+WINDOWS_SYSTEM_DLLS='^(KERNEL32|msvcrt)\.dll$'
+check_windows() {  # CLASSIFIER DEBUG_SUFFIX ZIPDIR
+  local classifier=$1 d=$2 zipdir=$3
+  local dll="$zipdir/shared/$lib$d.dll" implib="$zipdir/shared/$lib$d.lib"
+  contents_are "$classifier" "$dll" "$implib" || return 0
+  extract "$classifier" || { bad "$classifier zip extracts"; return 0; }
+  local f="$work/$classifier/$dll" pe imports dlls stray hal_calls
+  pe=$((16#$(byte_at "$f" 60 4 | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')))
+  check "$classifier: a PE image" [ "$(byte_at "$f" "$pe" 4)" = 50450000 ]
+  check "$classifier: for x86-64" [ "$(byte_at "$f" $((pe + 4)) 2)" = 6486 ]
+  imports=$(pe_imports "$f")
+  dlls=$(cut -d' ' -f1 <<<"$imports" | sort -u)
+  echo "     $classifier imports: $(echo $dlls)"
+  stray=$(grep -Ev "$WINDOWS_SYSTEM_DLLS|^wpiHal$d\.dll\$" <<<"$dlls" || true)
+  check "$classifier: imports only the system's DLLs and wpiHal$d.dll" [ -z "$stray" ]
+  hal_calls=$(sed -n "s/^wpiHal$d\.dll //p" <<<"$imports")
+  check "$classifier: takes only the HAL's C calls from wpiHal$d.dll" \
+    [ -n "$hal_calls" -a -z "$(grep -v '^HAL_' <<<"$hal_calls")" ]
+  check "$classifier: $lib$d.lib imports $lib$d.dll's C interface" \
+    imports_c_interface "$work/$classifier/$implib" "$lib$d.dll"
+}
+# imports_c_interface LIB DLL: the import library names DLL and the C calls.
+imports_c_interface() { grep -aqF "$2" "$1" && grep -aq 'ZovenTincta_Create' "$1"; }
+
 for platform in $platforms; do
   zipdir=${ZIP_DIR[$platform]:-}
   [ -n "$zipdir" ] || continue
   for kind in release debug; do
     if [ "$kind" = release ]; then classifier=$platform d=; else classifier=${platform}debug d=d; fi
+    case "$platform" in
+      windows*) check_windows "$classifier" "$d" "$zipdir"; continue ;;
+    esac
     file="lib$lib$d.so"
     contents_are "$classifier" "$zipdir/shared/$file" || continue
     extract "$classifier" || { bad "$classifier zip extracts"; continue; }

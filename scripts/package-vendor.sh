@@ -13,6 +13,8 @@
 #   linuxathenadebug    robot controller, arm-debug:      linux/athena/shared/libTinctad.so
 #   linuxx86-64         Linux desktop simulation, host:   linux/x86-64/shared/libTincta.so
 #   linuxx86-64debug    Linux desktop simulation, host-debug: linux/x86-64/shared/libTinctad.so
+#   windowsx86-64       Windows desktop simulation, windows: windows/x86-64/shared/Tincta.dll, Tincta.lib
+#   windowsx86-64debug  Windows desktop simulation, windows-debug: windows/x86-64/shared/Tinctad.dll, Tinctad.lib
 #
 # as the robot platform's build tooling resolves them (release and debug zip
 # per binary platform; debug libraries carry a "d", as the platform's own),
@@ -23,12 +25,14 @@
 # Settings (environment):
 #   TINCTA_ARM_BUILD, TINCTA_ARM_DEBUG_BUILD    (build/arm, build/arm-debug)
 #   TINCTA_HOST_BUILD, TINCTA_HOST_DEBUG_BUILD  (build/host, build/host-debug)
+#   TINCTA_WINDOWS_BUILD, TINCTA_WINDOWS_DEBUG_BUILD  (build/windows, build/windows-debug)
 #   TINCTA_VENDOR_GROUP_ID   Maven group id (com.zoven.tincta)
 #   TINCTA_VENDOR_MAVEN_URL  where teams fetch the repository (file://OUTDIR/maven)
 #   TINCTA_VENDOR_JSON_URL   where teams fetch updates of the JSON (file://OUTDIR/Tincta.json)
 #
-# To add a binary platform: a row in BINARY_PLATFORMS and a package_<platform>
-# function writing its zip trees. To add Java artefacts: java_dependencies.
+# To add a binary platform: a row in BINARY_PLATFORMS and, for a new kind of
+# binary, a package_<kind> function writing its zip trees, chosen in the loop
+# below. To add Java artefacts: java_dependencies.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -55,6 +59,7 @@ done
 BINARY_PLATFORMS=(
   "linuxathena arm ${TINCTA_ARM_BUILD:-build/arm} arm-debug ${TINCTA_ARM_DEBUG_BUILD:-build/arm-debug} linux/athena"
   "linuxx86-64 host ${TINCTA_HOST_BUILD:-build/host} host-debug ${TINCTA_HOST_DEBUG_BUILD:-build/host-debug} linux/x86-64"
+  "windowsx86-64 windows ${TINCTA_WINDOWS_BUILD:-build/windows} windows-debug ${TINCTA_WINDOWS_DEBUG_BUILD:-build/windows-debug} windows/x86-64"
 )
 
 # The Java artefacts, as the JSON's javaDependencies list: the pure-Java
@@ -99,6 +104,18 @@ package_linux() {
   patchelf --set-soname "$file" --remove-rpath "$tree/$zipdir/shared/$file"
 }
 
+# package_windows DIR SUFFIX TREE ZIPDIR: the DLL of build DIR and its
+# MSVC-style import library (the C interface; see docs/windows.md) as
+# TREE/ZIPDIR/shared/<name><suffix>.dll and .lib.
+package_windows() {
+  local dir=$1 suffix=$2 tree=$3 zipdir=$4 file
+  mkdir -p "$tree/$zipdir/shared"
+  for file in "bin/$LIB_NAME$suffix.dll" "src/$LIB_NAME$suffix.lib"; do
+    [ -f "$dir/$file" ] || die "no $file in $dir (the .lib needs llvm-dlltool; Debian: llvm)"
+    cp "$dir/$file" "$tree/$zipdir/shared/"
+  done
+}
+
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 version=
@@ -117,7 +134,10 @@ for row in "${BINARY_PLATFORMS[@]}"; do
     v="$(project_version "$dir")"
     [ -z "$version" ] && version=$v
     [ "$v" = "$version" ] || die "$dir is version $v, not $version; rebuild it"
-    package_linux "$dir" "$suffix" "$stage/$classifier" "$zipdir"
+    case "$platform" in
+      windows*) package_windows "$dir" "$suffix" "$stage/$classifier" "$zipdir" ;;
+      *) package_linux "$dir" "$suffix" "$stage/$classifier" "$zipdir" ;;
+    esac
     classifiers+=("$classifier")
   done
 done

@@ -30,3 +30,11 @@ ensure_packages() {
 # The packages every native build needs.
 HOST_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                libcli11-dev nlohmann-json3-dev)
+
+# pe_imports DLL: what a Windows DLL or program imports, one "DLL FUNCTION"
+# line per function (llvm-objdump; Debian: llvm-14).
+pe_imports() {
+  llvm-objdump-14 -p "$1" |
+    awk '/^Export Table:/ { dll = ""; done = 1 } !done && /DLL Name:/ { dll = $3; next }
+         dll != "" && NF == 2 && $1 ~ /^[0-9]+$/ { print dll, $2 }'
+}

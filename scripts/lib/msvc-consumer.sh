@@ -5,16 +5,21 @@
 # here), link it with lld-link against the shipped Tincta.lib, and run it
 # under wine beside the DLLs.
 #
-#   scripts/lib/msvc-consumer.sh BUILD_DIR     (a configured and built windows preset)
+#   scripts/lib/msvc-consumer.sh BUILD_DIR [LIBRARY_DIR]
 #
-# The consumer also needs import libraries for the platform's HAL DLL (the
-# simulator's calls), the test bench DLL and the Universal CRT; those are
-# made here from the DLLs' own export tables.
+# BUILD_DIR is a configured windows build (its stand-in HAL and the test
+# bench are built here if needed). Tincta.dll and Tincta.lib are taken from
+# LIBRARY_DIR when given (an unpacked vendor zip), else from BUILD_DIR. The
+# consumer also needs import libraries for the HAL's DLL (the simulator's
+# calls), the test bench DLL and the Universal CRT; those are made here from
+# the DLLs' own export tables.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-build="$(cd "${1:?usage: msvc-consumer.sh BUILD_DIR}" && pwd)"
+build="$(cd "${1:?usage: msvc-consumer.sh BUILD_DIR [LIBRARY_DIR]}" && pwd)"
 bin="$build/bin"
+tincta_dll="${2:-$bin}/Tincta.dll"
+tincta_lib="${2:-$build/src}/Tincta.lib"
 work="$build/msvc-consumer"
 rm -rf "$work"
 mkdir -p "$work"
@@ -39,7 +44,7 @@ import_library() {
   "$dlltool" -m i386:x86-64 -d "$def" -D "$(basename "$dll")" -l "$lib"
 }
 
-tincta_lib="$build/src/Tincta.lib"
+cmake --build "$build" --target Tincta TinctaWpiHal TinctaTestBench >/dev/null
 [ -f "$tincta_lib" ] || die "$tincta_lib missing: the windows build makes it with llvm-dlltool"
 hal_dll="$bin/wpiHal.dll"
 [ -f "$hal_dll" ] || die "$hal_dll missing"
@@ -61,16 +66,17 @@ log "MSVC-ABI consumer: clang for x86_64-pc-windows-msvc, lld-link, Tincta.lib"
 
 # What Tincta.dll needs must be on a Windows machine with the platform
 # installed: the system's DLLs and the HAL's C calls, nothing built by MinGW.
-imports="$("$objdump" -p "$bin/Tincta.dll" | sed -n 's/^ *DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ')"
-echo "Tincta.dll imports: $imports"
-[ "$imports" = "KERNEL32.dll msvcrt.dll wpiHal.dll " ] ||
+imports="$(pe_imports "$tincta_dll")"
+dlls="$(cut -d' ' -f1 <<<"$imports" | LC_ALL=C sort -u | tr '\n' ' ')"
+echo "Tincta.dll imports: $dlls"
+[ "$dlls" = "KERNEL32.dll msvcrt.dll wpiHal.dll " ] ||
   die "Tincta.dll must import KERNEL32.dll, msvcrt.dll and wpiHal.dll only"
-hal_calls="$("$objdump" -p "$bin/Tincta.dll" |
-  awk '/DLL Name:/ { dll = $3; next } dll == "wpiHal.dll" && NF == 2 && $1 ~ /^[0-9]+$/ { print $2 }')"
+hal_calls="$(sed -n 's/^wpiHal\.dll //p' <<<"$imports")"
 echo "from wpiHal.dll: $(echo $hal_calls)"
 ! grep -qv '^HAL_' <<<"$hal_calls" || die "Tincta.dll imports more than the HAL's C calls"
 
 # Windows finds a program's DLLs beside it.
 cp "$bin"/*.dll "$work/"
-echo "MsvcConsumer.exe imports: $("$objdump" -p "$work/MsvcConsumer.exe" | sed -n 's/^ *DLL Name: //p' | tr '\n' ' ')"
+cp "$tincta_dll" "$work/"
+echo "MsvcConsumer.exe imports: $(pe_imports "$work/MsvcConsumer.exe" | cut -d' ' -f1 | sort -u | tr '\n' ' ')"
 (cd "$work" && wine MsvcConsumer.exe)

@@ -3,8 +3,10 @@
 # check it (scripts/check-vendor.sh), then build a robot program against the
 # packaged headers, link it against each packaged library (release and debug)
 # and the stand-in under the platform's library names, and run it under
-# qemu-arm (linuxathena) and on this machine (linuxx86-64); and compile the
-# Java robot example against the packaged jar.
+# qemu-arm (linuxathena) and on this machine (linuxx86-64); compile the
+# Java robot example against the packaged jar; and run a program built for
+# the MSVC ABI against the windowsx86-64 zip's Tincta.dll and Tincta.lib under
+# wine (scripts/lib/msvc-consumer.sh).
 #
 # With TINCTA_WPILIB_SOURCE=<a WPILib source tree> it also checks the library
 # and the stand-in against the platform's own headers
@@ -13,7 +15,9 @@ set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev \
   g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user \
-  zip unzip jq patchelf binutils openjdk-17-jdk-headless
+  zip unzip jq patchelf binutils openjdk-17-jdk-headless \
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+  clang-14 lld-14 llvm-14 wine wine64
 cd "$TINCTA_ROOT"
 out=build/vendor
 ./scripts/package-vendor.sh "$out"
@@ -59,5 +63,13 @@ mapfile -t java_sources < <(find examples/java-robot -name '*.java')
 javac --release 11 -Xlint:all -Werror -d "$work/java-robot" \
   -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin.jar" \
   "${java_sources[@]}"
+
+log "MSVC-ABI program against the windowsx86-64 library, under wine"
+unzip -q "$(zip_of windowsx86-64)" -d "$work/windowsx86-64"
+export WINEPREFIX="$TINCTA_ROOT/build/windows/wineprefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+scripts/lib/msvc-consumer.sh "${TINCTA_WINDOWS_BUILD:-build/windows}" \
+  "$work/windowsx86-64/windows/x86-64/shared"
 
 ./scripts/check-platform-headers.sh "$out"
