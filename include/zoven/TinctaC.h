@@ -43,22 +43,22 @@ typedef struct ZovenColorMatch ZovenColorMatch;
 
 /** Raw counts of the four light channels. */
 typedef struct ZovenRawColor {
-  uint32_t red;
-  uint32_t green;
-  uint32_t blue;
-  uint32_t ir;
+  uint32_t red;   /**< Red count. */
+  uint32_t green; /**< Green count. */
+  uint32_t blue;  /**< Blue count. */
+  uint32_t ir;    /**< Infrared count. */
 } ZovenRawColor;
 
 /** Proximity and all four light channels from one measurement. */
 typedef struct ZovenSnapshot {
-  ZovenRawColor color;
-  uint32_t proximity;
+  ZovenRawColor color; /**< Red, green, blue and infrared counts. */
+  uint32_t proximity;  /**< Proximity count. */
 } ZovenSnapshot;
 
 /** The status byte, proximity and the four light channels from one transaction. */
 typedef struct ZovenStatusSnapshot {
   uint32_t status; /**< The status register's byte (ZOVEN_STATUS_* bits); 0 in simulation. */
-  ZovenSnapshot snapshot;
+  ZovenSnapshot snapshot; /**< Proximity and the four light channels. */
 } ZovenStatusSnapshot;
 
 /** The settings the configuration calls last wrote: codes of the enumerations below. */
@@ -75,16 +75,16 @@ typedef struct ZovenSettings {
 
 /** A colour as the platform's colour value holds it: components in [0, 1]. */
 typedef struct ZovenColor {
-  double red;
-  double green;
-  double blue;
+  double red;   /**< Red component. */
+  double green; /**< Green component. */
+  double blue;  /**< Blue component. */
 } ZovenColor;
 
 /** CIE XYZ tristimulus values. */
 typedef struct ZovenCIEColor {
-  double X;
-  double Y;
-  double Z;
+  double X; /**< CIE X. */
+  double Y; /**< CIE Y, the luminance. */
+  double Z; /**< CIE Z. */
 } ZovenCIEColor;
 
 /* The layouts both sides must agree on, checked by every compiler that reads this. */

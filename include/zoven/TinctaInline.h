@@ -104,16 +104,20 @@ class ColorMatch {
   ColorMatch() { detail::ThrowOnFailure(ZovenColorMatch_Create(&m_handle)); }
   ~ColorMatch() { ZovenColorMatch_Destroy(m_handle); }
 
+  /// A copy with its own targets and threshold.
   ColorMatch(const ColorMatch& other) {
     detail::ThrowOnFailure(ZovenColorMatch_Copy(other.m_handle, &m_handle));
   }
+  /// Replace this matcher's targets and threshold with copies of other's.
   ColorMatch& operator=(const ColorMatch& other) {
     ColorMatch copy(other);
     std::swap(m_handle, copy.m_handle);
     return *this;
   }
-  // A moved-from matcher gets a fresh empty list, so it stays usable.
+  /// Take over other's targets; other is left empty (a new matcher), so it
+  /// stays usable.
   ColorMatch(ColorMatch&& other) : ColorMatch() { std::swap(m_handle, other.m_handle); }
+  /// Exchange targets and thresholds with other.
   ColorMatch& operator=(ColorMatch&& other) noexcept {
     std::swap(m_handle, other.m_handle);
     return *this;
