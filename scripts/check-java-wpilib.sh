@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compile the Java library and the Java robot example against a real WPILib
 # source tree's wpilibj, instead of our stand-in, so that every wpilibj class
-# and member they use is checked to exist with the signature they use:
+# and member they use is checked to exist with the signature they use; and
+# check that the stand-in declares no class header or public member that
+# wpilibj lacks:
 #
 #   TINCTA_WPILIB_SOURCE=<WPILib source tree, e.g. at v2020.3.2> scripts/check-java-wpilib.sh
 #
@@ -57,3 +59,47 @@ mapfile -t sources < <(find java/src examples/java-robot/src -name '*.java' | LC
 javac --release 11 -proc:none -implicit:none -nowarn -encoding UTF-8 \
   -sourcepath "$sourcepath" -d "$work/classes" "${sources[@]}"
 echo "java against wpilibj: the library and the robot example compile against $wpilib"
+
+# The stand-in must declare its classes as wpilibj does: each of its public
+# members (javap's view, less the synchronized and native modifiers) must be
+# one of the real class's, and each class header the real one. Overrides of
+# java.lang.Object's methods are allowed: every class has them.
+standin_jar="${TINCTA_JAVA_STANDIN_JAR:-build/java/java/TinctaJavaStandin.jar}"
+[ -f "$standin_jar" ] || die "no $standin_jar: build the java preset first"
+mapfile -t standin_classes < <(unzip -Z1 "$standin_jar" | grep '^edu/.*\.class$' | sed 's/\.class$//' |
+                               LC_ALL=C sort)
+real_sources=()
+for class in "${standin_classes[@]}"; do
+  case "$class" in *'$'*) continue ;; esac
+  for part in wpilibj hal; do
+    f="$wpilib/$part/src/main/java/$class.java"
+    [ -f "$f" ] && real_sources+=("$f")
+  done
+done
+javac --release 11 -proc:none -implicit:none -nowarn -encoding UTF-8 \
+  -sourcepath "$sourcepath" -d "$work/real" "${real_sources[@]}"
+public_view() {
+  javap -public -cp "$1" "$2" | grep -v '^Compiled from' |
+    sed -E 's/ (synchronized|native) / /g; s/^  //' |
+    grep -Ev '^public (boolean equals\(java.lang.Object\)|int hashCode\(\)|java.lang.String toString\(\));$'
+}
+differences=0
+for class in "${standin_classes[@]}"; do
+  name="${class//\//.}"
+  ours="$(public_view "$standin_jar" "$name")"
+  theirs="$(public_view "$work/real" "$name" 2>/dev/null || true)"
+  if [ "$(head -n1 <<<"$ours")" != "$(head -n1 <<<"$theirs")" ]; then
+    echo "  $name: declared as '$(head -n1 <<<"$ours")', wpilibj has '$(head -n1 <<<"$theirs")'"
+    differences=$((differences + 1))
+    continue
+  fi
+  while IFS= read -r member; do
+    [ "$member" = "}" ] && continue
+    if ! grep -qxF -- "$member" <<<"$theirs"; then
+      echo "  $name: '$member' is not wpilibj's"
+      differences=$((differences + 1))
+    fi
+  done < <(tail -n +2 <<<"$ours")
+done
+[ "$differences" -eq 0 ] || die "the wpilibj stand-in differs from $wpilib in $differences places"
+echo "java against wpilibj: the stand-in's ${#standin_classes[@]} classes declare only wpilibj's members"
