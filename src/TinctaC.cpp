@@ -120,6 +120,17 @@ static_assert(ZOVEN_STATUS_PROXIMITY_DATA_READY == Tincta::kStatusProximityDataR
                   ZOVEN_STATUS_LIGHT_INTERRUPT == Tincta::kStatusLightInterrupt &&
                   ZOVEN_STATUS_RESET_FLAG == Tincta::kStatusResetFlag,
               "the C interface's status bits are the class's");
+constexpr bool SameText(const char* a, const char* b) {
+  return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
+}
+static_assert(ZOVEN_TINCTA_ADDRESS == Tincta::kAddress &&
+                  SameText(ZOVEN_TINCTA_SIM_DEVICE_NAME, Tincta::kSimDeviceName) &&
+                  SameText(ZOVEN_TINCTA_SIM_RED_NAME, Tincta::kSimRedName) &&
+                  SameText(ZOVEN_TINCTA_SIM_GREEN_NAME, Tincta::kSimGreenName) &&
+                  SameText(ZOVEN_TINCTA_SIM_BLUE_NAME, Tincta::kSimBlueName) &&
+                  SameText(ZOVEN_TINCTA_SIM_IR_NAME, Tincta::kSimIRName) &&
+                  SameText(ZOVEN_TINCTA_SIM_PROXIMITY_NAME, Tincta::kSimProximityName),
+              "the C interface names the sensor's address and simulated values as the class does");
 static_assert(static_cast<int>(ZOVEN_PORT_ONBOARD) == static_cast<int>(frc::I2C::kOnboard) &&
                   static_cast<int>(ZOVEN_PORT_MXP) == static_cast<int>(frc::I2C::kMXP),
               "the C interface numbers the ports as the platform does");

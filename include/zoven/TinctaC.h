@@ -105,6 +105,17 @@ ZOVEN_C_LAYOUT(ZovenColor, sizeof(ZovenColor) == 24 && offsetof(ZovenColor, blue
 ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIEColor, Z) == 16);
 #undef ZOVEN_C_LAYOUT
 
+/* The sensor's 7-bit I2C address, and the names of its simulated device
+ * (created as "ZOVEN Tincta[port,82]") and values: a simulator finds and sets
+ * them through the platform's HAL calls. */
+#define ZOVEN_TINCTA_ADDRESS 0x52
+#define ZOVEN_TINCTA_SIM_DEVICE_NAME "ZOVEN Tincta"
+#define ZOVEN_TINCTA_SIM_RED_NAME "Red"
+#define ZOVEN_TINCTA_SIM_GREEN_NAME "Green"
+#define ZOVEN_TINCTA_SIM_BLUE_NAME "Blue"
+#define ZOVEN_TINCTA_SIM_IR_NAME "IR"
+#define ZOVEN_TINCTA_SIM_PROXIMITY_NAME "Proximity"
+
 /* The I2C ports, as the platform numbers them. */
 enum ZovenPort { ZOVEN_PORT_ONBOARD = 0, ZOVEN_PORT_MXP = 1 };
 

@@ -10,8 +10,8 @@
 //
 // Differences from the library's own classes: Tincta does not derive from
 // frc::ErrorBase (the library never sets that error state) and does not
-// expose its register map, its register-field constants or their helpers
-// (MaxColorCount and the like); there is no TinctaReader. A failure the
+// expose its register map, its identity byte, its register-field constants
+// or their helpers (MaxColorCount and the like); there is no TinctaReader. A failure the
 // library reports as out of memory is thrown as std::bad_alloc, an I2C port
 // or a configuration code outside its set as std::invalid_argument, any other
 // unexpected failure as std::runtime_error (the library's own classes let
@@ -170,22 +170,20 @@ class ColorMatch {
 class Tincta {
  public:
   /// The sensor's 7-bit I2C address.
-  static constexpr int kAddress = 0x52;
-  /// The identity byte the device-ID register holds.
-  static constexpr uint8_t kExpectedDeviceID = 0xC2;
+  static constexpr int kAddress = ZOVEN_TINCTA_ADDRESS;
 
   /// Name of the simulated device (index: the port, channel: kAddress).
-  static constexpr const char* kSimDeviceName = "ZOVEN Tincta";
+  static constexpr const char* kSimDeviceName = ZOVEN_TINCTA_SIM_DEVICE_NAME;
   /// Simulated red count.
-  static constexpr const char* kSimRedName = "Red";
+  static constexpr const char* kSimRedName = ZOVEN_TINCTA_SIM_RED_NAME;
   /// Simulated green count.
-  static constexpr const char* kSimGreenName = "Green";
+  static constexpr const char* kSimGreenName = ZOVEN_TINCTA_SIM_GREEN_NAME;
   /// Simulated blue count.
-  static constexpr const char* kSimBlueName = "Blue";
+  static constexpr const char* kSimBlueName = ZOVEN_TINCTA_SIM_BLUE_NAME;
   /// Simulated infrared count.
-  static constexpr const char* kSimIRName = "IR";
+  static constexpr const char* kSimIRName = ZOVEN_TINCTA_SIM_IR_NAME;
   /// Simulated proximity count.
-  static constexpr const char* kSimProximityName = "Proximity";
+  static constexpr const char* kSimProximityName = ZOVEN_TINCTA_SIM_PROXIMITY_NAME;
 
   /// Gain of the colour channels.
   enum class GainFactor : int {

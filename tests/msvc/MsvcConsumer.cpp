@@ -93,13 +93,13 @@ void SimulatedSensor() {
   TinctaTestBench_SetSimDevicesEnabled(1);
   ZovenTincta* sensor = nullptr;
   Check(ZovenTincta_Create(ZOVEN_PORT_MXP, &sensor) == ZOVEN_OK, "simulation: sensor created");
-  const HAL_SimDeviceHandle device = HAL_GetSimDeviceHandle("ZOVEN Tincta[1,82]");
+  const HAL_SimDeviceHandle device = HAL_GetSimDeviceHandle(ZOVEN_TINCTA_SIM_DEVICE_NAME "[1,82]");
   Check(device != 0, "simulation: the simulator finds \"ZOVEN Tincta[1,82]\"");
-  SetSimulated(device, "Red", 300.0);
-  SetSimulated(device, "Green", 200.0);
-  SetSimulated(device, "Blue", 100.0);
-  SetSimulated(device, "IR", 12.75);
-  SetSimulated(device, "Proximity", 1999.9);
+  SetSimulated(device, ZOVEN_TINCTA_SIM_RED_NAME, 300.0);
+  SetSimulated(device, ZOVEN_TINCTA_SIM_GREEN_NAME, 200.0);
+  SetSimulated(device, ZOVEN_TINCTA_SIM_BLUE_NAME, 100.0);
+  SetSimulated(device, ZOVEN_TINCTA_SIM_IR_NAME, 12.75);
+  SetSimulated(device, ZOVEN_TINCTA_SIM_PROXIMITY_NAME, 1999.9);
 
   ZovenRawColor raw{};
   Check(ZovenTincta_GetRawColor(sensor, &raw) == ZOVEN_OK && SameCounts(raw, 300, 200, 100, 12),
@@ -119,7 +119,7 @@ void SimulatedSensor() {
   Print("     simulation: colour %.17g %.17g %.17g\n", color.red, color.green, color.blue);
 
   ZovenTincta_Destroy(sensor);
-  Check(HAL_GetSimDeviceHandle("ZOVEN Tincta[1,82]") == 0,
+  Check(HAL_GetSimDeviceHandle(ZOVEN_TINCTA_SIM_DEVICE_NAME "[1,82]") == 0,
         "simulation: destroying the sensor frees its device");
   TinctaTestBench_SetSimDevicesEnabled(0);
 }
