@@ -15,6 +15,7 @@ import com.zoven.tincta.Tincta.RawColor;
 import java.time.Duration;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicInteger;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 
@@ -22,7 +23,6 @@ import org.junit.jupiter.api.Test;
 // each test waits for the reader's polls (the timeout is only a cap).
 class ReaderTest extends SensorTestBase {
   static final Duration kCap = Duration.ofSeconds(60);
-  static final Duration kNever = Duration.ofHours(1);
 
   TinctaReader reader;
 
@@ -46,32 +46,63 @@ class ReaderTest extends SensorTestBase {
     assertTrue(reader.waitForPolls(polls + n, kCap), "the reader polls");
   }
 
+  // The chip behind a gate that holds every read after the first until
+  // released, so that a test sees exactly one poll's traffic however late it
+  // looks.
+  Bus.Device gatedChip(CountDownLatch release) {
+    AtomicInteger reads = new AtomicInteger();
+    return new Bus.Device() {
+      @Override
+      public boolean read(int registerAddress, int count, byte[] data) {
+        if (reads.incrementAndGet() > 1) {
+          try {
+            release.await();
+          } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+          }
+        }
+        return chip.read(registerAddress, count, data);
+      }
+
+      @Override
+      public boolean write(int registerAddress, int data) {
+        return chip.write(registerAddress, data);
+      }
+    };
+  }
+
   @Test
   void onePollIsOneTransactionAndItsReadingIsNewOnce() {
     chip.setRawCounts(6000, 3000, 1000, 500);
     chip.setProximity(99);
     Tincta sensor = openConfigured();
-    reader = new TinctaReader(sensor);
-    reader.setPeriod(kNever);
-    assertTrue(reader.waitForPolls(1, kCap));
+    CountDownLatch release = new CountDownLatch(1);
+    Bus.attach(kPort.value, Tincta.kAddress, gatedChip(release));
+    try {
+      reader = new TinctaReader(sensor);
+      assertTrue(reader.waitForPolls(1, kCap));
 
-    TinctaReader.Reading reading = reader.getReading();
-    assertTrue(reading.hasMeasurement());
-    assertTrue(reading.isNew);
-    assertTrue(reading.connected);
-    assertEquals(new RawColor(6000, 3000, 1000, 500), reading.raw);
-    assertEquals(99, reading.proximity);
-    assertEquals(Tincta.toColor(reading.raw), reading.color);
-    assertFalse(reader.getReading().isNew, "seen once");
-    assertEquals(1, chip.transfers().size());
-    assertTrue(chip.transferLines().get(0).startsWith("read 07 15: "));
+      TinctaReader.Reading reading = reader.getReading();
+      assertTrue(reading.hasMeasurement());
+      assertTrue(reading.isNew);
+      assertTrue(reading.connected);
+      assertEquals(1, reading.sequence);
+      assertEquals(new RawColor(6000, 3000, 1000, 500), reading.raw);
+      assertEquals(99, reading.proximity);
+      assertEquals(Tincta.toColor(reading.raw), reading.color);
+      assertFalse(reader.getReading().isNew, "seen once");
+      assertEquals(List.of("read 07 15: 00 63 00 f4 01 00 b8 0b 00 e8 03 00 70 17 00"),
+          chip.transferLines(), "status, proximity and colour in one read");
 
-    // Robot code never touches the bus.
-    for (int i = 0; i < 1000; i++) {
-      reader.getReading();
-      reader.isConnected();
+      // Robot code never touches the bus.
+      for (int i = 0; i < 1000; i++) {
+        reader.getReading();
+        reader.isConnected();
+      }
+      assertEquals(1, chip.transfers().size());
+    } finally {
+      release.countDown();
     }
-    assertEquals(1, chip.transfers().size());
   }
 
   @Test
