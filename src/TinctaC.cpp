@@ -1,7 +1,9 @@
 #include "zoven/TinctaC.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "zoven/CIEColor.h"
 #include "zoven/ColorMatch.h"
 #include "zoven/Tincta.h"
+#include "zoven/TinctaReader.h"
 
 struct ZovenTincta {
   explicit ZovenTincta(frc::I2C::Port port) : sensor(port) {}
@@ -20,6 +23,14 @@ struct ZovenTincta {
 
 struct ZovenColorMatch {
   zoven::ColorMatch matcher;
+};
+
+struct ZovenTinctaReader {
+  // A reader of its own sensor on port.
+  explicit ZovenTinctaReader(frc::I2C::Port port) : reader(port) {}
+  // A reader of the caller's sensor.
+  explicit ZovenTinctaReader(zoven::Tincta& sensor) : reader(sensor) {}
+  zoven::TinctaReader reader;
 };
 
 namespace {
@@ -349,6 +360,145 @@ ZovenStatus ZovenTincta_ConfigureColorSensor(ZovenTincta* sensor, int32_t resolu
   }
   return Guarded([&] {
     sensor->sensor.ConfigureColorSensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_Create(int32_t port, ZovenTinctaReader** reader) {
+  if (reader == nullptr || (port != ZOVEN_PORT_ONBOARD && port != ZOVEN_PORT_MXP)) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *reader = new ZovenTinctaReader(static_cast<frc::I2C::Port>(port));
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_CreateFor(ZovenTincta* sensor, ZovenTinctaReader** reader) {
+  if (sensor == nullptr || reader == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *reader = new ZovenTinctaReader(sensor->sensor);
+    return ZOVEN_OK;
+  });
+}
+
+void ZovenTinctaReader_Destroy(ZovenTinctaReader* reader) { delete reader; }
+
+ZovenStatus ZovenTinctaReader_GetReading(ZovenTinctaReader* reader, ZovenReading* reading) {
+  if (reader == nullptr || reading == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    const zoven::TinctaReader::Reading r = reader->reader.GetReading();
+    const int64_t age =
+        r.HasMeasurement()
+            ? std::chrono::duration_cast<std::chrono::nanoseconds>(r.Age()).count()
+            : -1;
+    *reading = ZovenReading{ToC(r.raw), r.proximity,        0,
+                            ToC(r.color), age,              r.sequence,
+                            r.polls,      r.isNew ? 1 : 0, r.connected ? 1 : 0};
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_IsConnected(const ZovenTinctaReader* reader, int32_t* connected) {
+  if (reader == nullptr || connected == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *connected = reader->reader.IsConnected() ? 1 : 0;
+  return ZOVEN_OK;
+}
+
+ZovenStatus ZovenTinctaReader_WaitForPolls(ZovenTinctaReader* reader, uint64_t count,
+                                           int64_t timeoutNanoseconds, int32_t* reached) {
+  if (reader == nullptr || reached == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *reached = reader->reader.WaitForPolls(count, std::chrono::nanoseconds(timeoutNanoseconds))
+                   ? 1
+                   : 0;
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_SetPeriod(ZovenTinctaReader* reader, int64_t periodNanoseconds) {
+  if (reader == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    reader->reader.SetPeriod(std::chrono::nanoseconds(periodNanoseconds));
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_GetPeriod(const ZovenTinctaReader* reader,
+                                        int64_t* periodNanoseconds) {
+  if (reader == nullptr || periodNanoseconds == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *periodNanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(reader->reader.GetPeriod()).count();
+  return ZOVEN_OK;
+}
+
+ZovenStatus ZovenTinctaReader_GetResetCount(const ZovenTinctaReader* reader, uint64_t* resets) {
+  if (reader == nullptr || resets == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *resets = reader->reader.GetResetCount();
+  return ZOVEN_OK;
+}
+
+ZovenStatus ZovenTinctaReader_SetGain(ZovenTinctaReader* reader, int32_t gain) {
+  const auto code = Lookup(kGains, gain);
+  if (reader == nullptr || !code) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    reader->reader.SetGain(*code);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_ConfigureColorSensor(ZovenTinctaReader* reader, int32_t resolution,
+                                                   int32_t rate) {
+  const auto resolutionCode = Lookup(kColorResolutions, resolution);
+  const auto rateCode = Lookup(kColorRates, rate);
+  if (reader == nullptr || !resolutionCode || !rateCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    reader->reader.ConfigureColorSensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_ConfigureProximitySensor(ZovenTinctaReader* reader,
+                                                       int32_t resolution, int32_t rate) {
+  const auto resolutionCode = Lookup(kProximityResolutions, resolution);
+  const auto rateCode = Lookup(kProximityRates, rate);
+  if (reader == nullptr || !resolutionCode || !rateCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    reader->reader.ConfigureProximitySensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenTinctaReader_ConfigureProximitySensorLED(ZovenTinctaReader* reader,
+                                                          int32_t frequency, int32_t current,
+                                                          uint8_t pulses) {
+  const auto frequencyCode = Lookup(kFrequencies, frequency);
+  const auto currentCode = Lookup(kCurrents, current);
+  if (reader == nullptr || !frequencyCode || !currentCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    reader->reader.ConfigureProximitySensorLED(*frequencyCode, *currentCode, pulses);
     return ZOVEN_OK;
   });
 }

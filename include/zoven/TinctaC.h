@@ -80,6 +80,21 @@ typedef struct ZovenColor {
   double blue;  /**< Blue component. */
 } ZovenColor;
 
+/** A background reader's latest measurement (zoven::TinctaReader::Reading).
+ * Its time crosses as an age, since the two sides' clocks need not share an
+ * epoch. */
+typedef struct ZovenReading {
+  ZovenRawColor raw;      /**< Red, green, blue and infrared counts; 0 before the first. */
+  uint32_t proximity;     /**< Proximity count. */
+  uint32_t reserved;      /**< Always 0. */
+  ZovenColor color;       /**< Red, green and blue divided by their sum. */
+  int64_t ageNanoseconds; /**< How old the measurement was at the call; -1 before the first. */
+  uint64_t sequence;      /**< Successful polls so far; 0 before the first measurement. */
+  uint64_t polls;         /**< Polls so far, successful or not. */
+  int32_t isNew;          /**< 1 when newer than the one the previous call returned. */
+  int32_t connected;      /**< 1 when the latest poll succeeded. */
+} ZovenReading;
+
 /** CIE XYZ tristimulus values. */
 typedef struct ZovenCIEColor {
   double X; /**< CIE X. */
@@ -101,6 +116,9 @@ ZOVEN_C_LAYOUT(ZovenSnapshot,
 ZOVEN_C_LAYOUT(ZovenStatusSnapshot, sizeof(ZovenStatusSnapshot) == 24 &&
                                          offsetof(ZovenStatusSnapshot, snapshot) == 4);
 ZOVEN_C_LAYOUT(ZovenSettings, sizeof(ZovenSettings) == 32 && offsetof(ZovenSettings, colorRate) == 28);
+ZOVEN_C_LAYOUT(ZovenReading, sizeof(ZovenReading) == 80 && offsetof(ZovenReading, color) == 24 &&
+                                   offsetof(ZovenReading, ageNanoseconds) == 48 &&
+                                   offsetof(ZovenReading, connected) == 76);
 ZOVEN_C_LAYOUT(ZovenColor, sizeof(ZovenColor) == 24 && offsetof(ZovenColor, blue) == 16);
 ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIEColor, Z) == 16);
 #undef ZOVEN_C_LAYOUT
@@ -250,6 +268,47 @@ TINCTA_API ZovenStatus ZovenColorMatch_MatchClosestColor(ZovenColorMatch* matche
 TINCTA_API ZovenStatus ZovenColorMatch_MatchColor(ZovenColorMatch* matcher,
                                                   const ZovenColor* colorToMatch,
                                                   ZovenColor* match, double* confidence);
+
+/* The background reader. Each call is zoven::TinctaReader's method of the
+ * same name; durations are in nanoseconds. */
+
+/** A background reader; created by ZovenTinctaReader_Create or _CreateFor,
+ * freed by _Destroy. */
+typedef struct ZovenTinctaReader ZovenTinctaReader;
+
+/** A reader that builds and owns a sensor on port (a ZovenPort). */
+TINCTA_API ZovenStatus ZovenTinctaReader_Create(int32_t port, ZovenTinctaReader** reader);
+/** A reader of sensor, which stays the caller's and must outlive the reader. */
+TINCTA_API ZovenStatus ZovenTinctaReader_CreateFor(ZovenTincta* sensor,
+                                                   ZovenTinctaReader** reader);
+/** Stop the reader's thread and free it; a null reader is ignored. */
+TINCTA_API void ZovenTinctaReader_Destroy(ZovenTinctaReader* reader);
+
+TINCTA_API ZovenStatus ZovenTinctaReader_GetReading(ZovenTinctaReader* reader,
+                                                    ZovenReading* reading);
+TINCTA_API ZovenStatus ZovenTinctaReader_IsConnected(const ZovenTinctaReader* reader,
+                                                     int32_t* connected);
+/** *reached is 1 when count polls had ended within the timeout, else 0. */
+TINCTA_API ZovenStatus ZovenTinctaReader_WaitForPolls(ZovenTinctaReader* reader, uint64_t count,
+                                                      int64_t timeoutNanoseconds,
+                                                      int32_t* reached);
+TINCTA_API ZovenStatus ZovenTinctaReader_SetPeriod(ZovenTinctaReader* reader,
+                                                   int64_t periodNanoseconds);
+TINCTA_API ZovenStatus ZovenTinctaReader_GetPeriod(const ZovenTinctaReader* reader,
+                                                   int64_t* periodNanoseconds);
+TINCTA_API ZovenStatus ZovenTinctaReader_GetResetCount(const ZovenTinctaReader* reader,
+                                                       uint64_t* resets);
+/* Codes as for the sensor; one outside its set is ZOVEN_INVALID_ARGUMENT. */
+TINCTA_API ZovenStatus ZovenTinctaReader_SetGain(ZovenTinctaReader* reader, int32_t gain);
+TINCTA_API ZovenStatus ZovenTinctaReader_ConfigureColorSensor(ZovenTinctaReader* reader,
+                                                              int32_t resolution, int32_t rate);
+TINCTA_API ZovenStatus ZovenTinctaReader_ConfigureProximitySensor(ZovenTinctaReader* reader,
+                                                                  int32_t resolution,
+                                                                  int32_t rate);
+TINCTA_API ZovenStatus ZovenTinctaReader_ConfigureProximitySensorLED(ZovenTinctaReader* reader,
+                                                                     int32_t frequency,
+                                                                     int32_t current,
+                                                                     uint8_t pulses);
 
 /** zoven::CIEColor::ToRGB. */
 TINCTA_API ZovenStatus ZovenCIEColor_ToRGB(const ZovenCIEColor* color, ZovenColor* rgb);

@@ -1,23 +1,29 @@
 #pragma once
 
-// zoven::Tincta, zoven::ColorMatch and zoven::CIEColor for a program built
-// with another compiler than the library's, such as a Windows robot
-// simulation built with MSVC against the MinGW-built Tincta.dll: the same
+// zoven::Tincta, zoven::TinctaReader, zoven::ColorMatch and zoven::CIEColor
+// for a program built with another compiler than the library's, such as a
+// Windows robot simulation built with MSVC against the MinGW-built
+// Tincta.dll: the same
 // names and methods, written inline over the C interface (zoven/TinctaC.h),
 // so that the program's own compiler builds them and only C calls cross into
 // the library. Include this header instead of zoven/Tincta.h,
-// zoven/ColorMatch.h and zoven/CIEColor.h, never together with them.
+// zoven/TinctaReader.h, zoven/ColorMatch.h and zoven/CIEColor.h, never
+// together with them.
 //
 // Differences from the library's own classes: Tincta does not derive from
 // frc::ErrorBase (the library never sets that error state) and does not
 // expose its register map, its identity byte, its register-field constants
-// or their helpers (MaxColorCount and the like); there is no TinctaReader. A failure the
+// or their helpers (MaxColorCount and the like), and TinctaReader has no
+// PeriodFor. A reading's time crosses as an age, so measuredAt is on this
+// side's steady clock, set when GetReading returns. A failure the
 // library reports as out of memory is thrown as std::bad_alloc, an I2C port
 // or a configuration code outside its set as std::invalid_argument, any other
 // unexpected failure as std::runtime_error (the library's own classes let
 // such exceptions through).
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -164,6 +170,8 @@ class ColorMatch {
  private:
   ZovenColorMatch* m_handle = nullptr;
 };
+
+class TinctaReader;
 
 /// Driver for the sensor at I2C address 0x52; see zoven/Tincta.h. The object
 /// owns the library's sensor object, so it is neither copyable nor movable.
@@ -432,7 +440,153 @@ class Tincta {
     return value;
   }
 
+  friend class TinctaReader;
   ZovenTincta* m_handle = nullptr;
+};
+
+/// Reads a sensor on a thread inside the library, so that a robot loop takes
+/// the latest measurement without waiting on the bus; see zoven/TinctaReader.h.
+/// Every member function may be called from any thread.
+class TinctaReader {
+ public:
+  /// The clock readings are stamped with.
+  using Clock = std::chrono::steady_clock;
+
+  /// Shortest period SetPeriod accepts; shorter ones are raised to it.
+  static constexpr std::chrono::milliseconds kMinimumPeriod{1};
+
+  /// The latest measurement, as robot code sees it.
+  struct Reading {
+    /// Red, green, blue and infrared counts; all zero before the first measurement.
+    Tincta::RawColor raw{0, 0, 0, 0};
+    /// Red, green and blue divided by their sum, as Tincta::GetColor gives it.
+    frc::Color color;
+    /// Proximity count, higher is closer.
+    uint32_t proximity = 0;
+    /// When the measurement was read, on this side's clock (it crosses as an
+    /// age); the clock's epoch before the first one.
+    Clock::time_point measuredAt{};
+    /// Successful polls so far: 0 before the first measurement.
+    uint64_t sequence = 0;
+    /// Polls made so far, successful or not.
+    uint64_t polls = 0;
+    /// True when this measurement is newer than the one the previous
+    /// GetReading call returned.
+    bool isNew = false;
+    /// True when the latest poll succeeded.
+    bool connected = false;
+
+    /// True once there is a measurement.
+    bool HasMeasurement() const { return sequence != 0; }
+    /// How old the measurement is at now.
+    Clock::duration Age(Clock::time_point now = Clock::now()) const { return now - measuredAt; }
+  };
+
+  /// Build a sensor on port and read it.
+  explicit TinctaReader(frc::I2C::Port port) {
+    detail::ThrowOnFailure(ZovenTinctaReader_Create(static_cast<int32_t>(port), &m_handle));
+  }
+  /// Read a sensor and own it.
+  explicit TinctaReader(std::unique_ptr<Tincta> sensor) : m_owned(std::move(sensor)) {
+    if (!m_owned) {
+      throw std::invalid_argument("TinctaReader was given no sensor");
+    }
+    detail::ThrowOnFailure(ZovenTinctaReader_CreateFor(m_owned->m_handle, &m_handle));
+  }
+  /// Read a sensor that stays the caller's; it must outlive the reader.
+  explicit TinctaReader(Tincta& sensor) {
+    detail::ThrowOnFailure(ZovenTinctaReader_CreateFor(sensor.m_handle, &m_handle));
+  }
+  /// Stop the thread, waiting for the transfer in flight to end.
+  ~TinctaReader() { ZovenTinctaReader_Destroy(m_handle); }
+
+  TinctaReader(const TinctaReader&) = delete;
+  TinctaReader& operator=(const TinctaReader&) = delete;
+  TinctaReader(TinctaReader&&) = delete;
+  TinctaReader& operator=(TinctaReader&&) = delete;
+
+  /// The latest measurement; marks it seen.
+  Reading GetReading() {
+    ZovenReading r{};
+    detail::ThrowOnFailure(ZovenTinctaReader_GetReading(m_handle, &r));
+    Reading reading;
+    reading.raw = Tincta::RawColor(r.raw.red, r.raw.green, r.raw.blue, r.raw.ir);
+    reading.color = detail::ToColor(r.color);
+    reading.proximity = r.proximity;
+    if (r.ageNanoseconds >= 0) {
+      reading.measuredAt = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::nanoseconds(r.ageNanoseconds));
+    }
+    reading.sequence = r.sequence;
+    reading.polls = r.polls;
+    reading.isNew = r.isNew != 0;
+    reading.connected = r.connected != 0;
+    return reading;
+  }
+
+  /// True when the latest poll succeeded.
+  bool IsConnected() const {
+    int32_t connected = 0;
+    detail::ThrowOnFailure(ZovenTinctaReader_IsConnected(m_handle, &connected));
+    return connected != 0;
+  }
+
+  /// Wait until count polls have ended in all, or until timeout; false on
+  /// timeout. For tools and tests; a robot loop should not wait.
+  bool WaitForPolls(uint64_t count, Clock::duration timeout) {
+    int32_t reached = 0;
+    detail::ThrowOnFailure(ZovenTinctaReader_WaitForPolls(
+        m_handle, count, std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count(),
+        &reached));
+    return reached != 0;
+  }
+
+  /// Poll every period; zero or less returns to the period the measurement
+  /// rates call for.
+  void SetPeriod(Clock::duration period) {
+    detail::ThrowOnFailure(ZovenTinctaReader_SetPeriod(
+        m_handle, std::chrono::duration_cast<std::chrono::nanoseconds>(period).count()));
+  }
+
+  /// The period between polls now in use.
+  Clock::duration GetPeriod() const {
+    int64_t period = 0;
+    detail::ThrowOnFailure(ZovenTinctaReader_GetPeriod(m_handle, &period));
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(period));
+  }
+
+  /// Set the colour gain, on the reader's thread.
+  void SetGain(Tincta::GainFactor gain) {
+    detail::ThrowOnFailure(ZovenTinctaReader_SetGain(m_handle, static_cast<int32_t>(gain)));
+  }
+  /// Set the colour resolution and measurement rate, on the reader's thread.
+  void ConfigureColorSensor(Tincta::ColorResolution res, Tincta::ColorMeasurementRate rate) {
+    detail::ThrowOnFailure(ZovenTinctaReader_ConfigureColorSensor(
+        m_handle, static_cast<int32_t>(res), static_cast<int32_t>(rate)));
+  }
+  /// Set the proximity resolution and measurement rate, on the reader's thread.
+  void ConfigureProximitySensor(Tincta::ProximityResolution res,
+                                Tincta::ProximityMeasurementRate rate) {
+    detail::ThrowOnFailure(ZovenTinctaReader_ConfigureProximitySensor(
+        m_handle, static_cast<int32_t>(res), static_cast<int32_t>(rate)));
+  }
+  /// Set the proximity LED, on the reader's thread.
+  void ConfigureProximitySensorLED(Tincta::LEDPulseFrequency freq, Tincta::LEDCurrent current,
+                                   uint8_t pulses) {
+    detail::ThrowOnFailure(ZovenTinctaReader_ConfigureProximitySensorLED(
+        m_handle, static_cast<int32_t>(freq), static_cast<int32_t>(current), pulses));
+  }
+
+  /// Resets seen since the reader started.
+  uint64_t GetResetCount() const {
+    uint64_t resets = 0;
+    detail::ThrowOnFailure(ZovenTinctaReader_GetResetCount(m_handle, &resets));
+    return resets;
+  }
+
+ private:
+  std::unique_ptr<Tincta> m_owned;  // freed after the destructor has stopped the reader
+  ZovenTinctaReader* m_handle = nullptr;
 };
 
 /// True when all four counts are equal.

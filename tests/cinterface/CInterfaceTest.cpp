@@ -297,6 +297,88 @@ TEST_F(CSensorTest, SimulatedSensorReadsTheSimulatedValues) {
   EXPECT_FALSE(SimulatedSensor(kPort));
 }
 
+TEST_F(CSensorTest, ReaderPollsInTheBackground) {
+  m_chip->SetRawCounts(100, 200, 300, 400);
+  m_chip->SetProximity(9);
+  ZovenTincta* sensor = Open();
+  // One reader of its own sensor, one of the caller's.
+  ZovenTinctaReader* readers[2] = {};
+  ASSERT_EQ(ZovenTinctaReader_Create(static_cast<int32_t>(kPort), &readers[0]), ZOVEN_OK);
+  ASSERT_EQ(ZovenTinctaReader_CreateFor(sensor, &readers[1]), ZOVEN_OK);
+  for (ZovenTinctaReader* reader : readers) {
+    int32_t flag = 0;
+    ASSERT_EQ(ZovenTinctaReader_WaitForPolls(reader, 1, 10'000'000'000, &flag), ZOVEN_OK);
+    EXPECT_EQ(flag, 1);
+    ZovenReading reading{};
+    ASSERT_EQ(ZovenTinctaReader_GetReading(reader, &reading), ZOVEN_OK);
+    EXPECT_EQ(Tincta::RawColor(reading.raw.red, reading.raw.green, reading.raw.blue,
+                               reading.raw.ir),
+              Tincta::RawColor(100, 200, 300, 400));
+    EXPECT_EQ(reading.proximity, 9u);
+    EXPECT_EQ(FromC(reading.color), frc::Color(1.0 / 6.0, 1.0 / 3.0, 0.5));
+    EXPECT_GE(reading.ageNanoseconds, 0);
+    EXPECT_GE(reading.sequence, 1u);
+    EXPECT_GE(reading.polls, reading.sequence);
+    EXPECT_EQ(reading.isNew, 1);
+    EXPECT_EQ(reading.connected, 1);
+    ASSERT_EQ(ZovenTinctaReader_IsConnected(reader, &flag), ZOVEN_OK);
+    EXPECT_EQ(flag, 1);
+
+    int64_t period = 0;
+    ASSERT_EQ(ZovenTinctaReader_GetPeriod(reader, &period), ZOVEN_OK);
+    EXPECT_EQ(period, 100'000'000) << "the default colour rate's";
+    ASSERT_EQ(ZovenTinctaReader_SetPeriod(reader, 250'000'000), ZOVEN_OK);
+    ASSERT_EQ(ZovenTinctaReader_GetPeriod(reader, &period), ZOVEN_OK);
+    EXPECT_EQ(period, 250'000'000);
+    uint64_t resets = 1;
+    ASSERT_EQ(ZovenTinctaReader_GetResetCount(reader, &resets), ZOVEN_OK);
+    EXPECT_EQ(resets, 0u);
+  }
+  for (ZovenTinctaReader* reader : readers) {
+    ZovenTinctaReader_Destroy(reader);
+  }
+}
+
+TEST_F(CSensorTest, ReaderRefusesWhatTheClassTypesRuleOut) {
+  ZovenTinctaReader* reader = nullptr;
+  ASSERT_EQ(ZovenTinctaReader_Create(static_cast<int32_t>(kPort), &reader), ZOVEN_OK);
+  ZovenTinctaReader* created = nullptr;
+  ZovenReading reading{};
+  int32_t flag = 0;
+  int64_t period = 0;
+  uint64_t resets = 0;
+  const std::function<ZovenStatus()> calls[] = {
+      [&] { return ZovenTinctaReader_Create(2, &created); },
+      [&] { return ZovenTinctaReader_Create(ZOVEN_PORT_ONBOARD, nullptr); },
+      [&] { return ZovenTinctaReader_CreateFor(nullptr, &created); },
+      [&] { return ZovenTinctaReader_GetReading(nullptr, &reading); },
+      [&] { return ZovenTinctaReader_GetReading(reader, nullptr); },
+      [&] { return ZovenTinctaReader_IsConnected(nullptr, &flag); },
+      [&] { return ZovenTinctaReader_IsConnected(reader, nullptr); },
+      [&] { return ZovenTinctaReader_WaitForPolls(nullptr, 1, 0, &flag); },
+      [&] { return ZovenTinctaReader_WaitForPolls(reader, 1, 0, nullptr); },
+      [&] { return ZovenTinctaReader_SetPeriod(nullptr, 1); },
+      [&] { return ZovenTinctaReader_GetPeriod(nullptr, &period); },
+      [&] { return ZovenTinctaReader_GetPeriod(reader, nullptr); },
+      [&] { return ZovenTinctaReader_GetResetCount(nullptr, &resets); },
+      [&] { return ZovenTinctaReader_GetResetCount(reader, nullptr); },
+      [&] { return ZovenTinctaReader_SetGain(reader, 5); },
+      [&] { return ZovenTinctaReader_SetGain(nullptr, ZOVEN_GAIN_1X); },
+      [&] { return ZovenTinctaReader_ConfigureColorSensor(reader, 0x60, ZOVEN_COLOR_25MS); },
+      [&] { return ZovenTinctaReader_ConfigureProximitySensor(reader, 4, ZOVEN_PROXIMITY_6MS); },
+      [&] {
+        return ZovenTinctaReader_ConfigureProximitySensorLED(reader, 0x19, ZOVEN_LED_PULSE_2MA, 1);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE("call " + std::to_string(i));
+    EXPECT_EQ(calls[i](), ZOVEN_INVALID_ARGUMENT);
+  }
+  EXPECT_EQ(created, nullptr);
+  ZovenTinctaReader_Destroy(reader);
+  ZovenTinctaReader_Destroy(nullptr);  // ignored, like delete
+}
+
 // A matcher through the C interface, with its targets.
 class CColorMatchTest : public ::testing::Test {
  protected:

@@ -2,7 +2,9 @@
 // compiler sees them: the library's classes' names, methods and results.
 // This file must not include the library's own class headers.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -112,6 +114,25 @@ TEST_F(InlineTinctaTest, RemembersSettingsAndRecovers) {
   EXPECT_FALSE(taken->status.resetFlag);
   EXPECT_EQ(taken->snapshot.color, RawColor(10, 20, 30, 40));
   EXPECT_EQ(taken->snapshot.proximity, 5u);
+}
+
+TEST_F(InlineTinctaTest, ReaderPollsInTheBackground) {
+  m_chip.SetCounts(100, 200, 300, 400, 9);
+  TinctaReader reader(std::make_unique<Tincta>(kPort));
+  ASSERT_TRUE(reader.WaitForPolls(1, std::chrono::seconds(10)));
+  const TinctaReader::Reading reading = reader.GetReading();
+  ASSERT_TRUE(reading.HasMeasurement());
+  EXPECT_EQ(reading.raw, RawColor(100, 200, 300, 400));
+  EXPECT_EQ(reading.proximity, 9u);
+  ExpectSameColor(reading.color, frc::Color(1.0 / 6.0, 1.0 / 3.0, 0.5));
+  EXPECT_LE(reading.measuredAt, TinctaReader::Clock::now());
+  EXPECT_TRUE(reading.isNew);
+  EXPECT_TRUE(reading.connected);
+  EXPECT_TRUE(reader.IsConnected());
+  EXPECT_EQ(reader.GetResetCount(), 0u);
+  reader.SetPeriod(std::chrono::milliseconds(250));
+  EXPECT_EQ(reader.GetPeriod(), std::chrono::milliseconds(250));
+  EXPECT_THROW(reader.SetGain(static_cast<Tincta::GainFactor>(5)), std::invalid_argument);
 }
 
 TEST_F(InlineTinctaTest, ReadsTheSimulatedValues) {

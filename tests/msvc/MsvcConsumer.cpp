@@ -138,6 +138,18 @@ void EmulatedChip() {
   ZovenRawColor raw{};
   Check(ZovenTincta_GetRawColor(sensor, &raw) == ZOVEN_OK && SameCounts(raw, 1000, 3000, 500, 40),
         "hardware: raw counts 1000 3000 500 40");
+
+  // The library's background reader: a thread of its own inside the DLL.
+  ZovenTinctaReader* reader = nullptr;
+  int32_t polled = 0;
+  ZovenReading reading{};
+  Check(ZovenTinctaReader_CreateFor(sensor, &reader) == ZOVEN_OK &&
+            ZovenTinctaReader_WaitForPolls(reader, 1, 10000000000, &polled) == ZOVEN_OK &&
+            polled == 1 && ZovenTinctaReader_GetReading(reader, &reading) == ZOVEN_OK &&
+            SameCounts(reading.raw, 1000, 3000, 500, 40) && reading.proximity == 700 &&
+            reading.connected == 1 && reading.ageNanoseconds >= 0,
+        "reader: a poll on its own thread brings the counts");
+  ZovenTinctaReader_Destroy(reader);
   ZovenSnapshot snapshot{};
   Check(ZovenTincta_GetSnapshot(sensor, &snapshot) == ZOVEN_OK &&
             SameCounts(snapshot.color, 1000, 3000, 500, 40) && snapshot.proximity == 700,
