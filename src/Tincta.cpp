@@ -175,7 +175,7 @@ bool Tincta::Reinitialize() {
   // Every write goes out whatever became of the one before, as at start-up.
   bool failed = Write(Register::kMainControl, kDefaultMainControl);
   failed |= WriteLED(m_settings);
-  failed |= Write(Register::kProximitySensorPulses, m_settings.ledPulses);
+  failed |= WritePulses(m_settings);
   failed |= WriteProximityRate(m_settings);
   failed |= WriteColorRate(m_settings);
   failed |= WriteGain(m_settings);
@@ -207,6 +207,10 @@ bool Tincta::WriteLED(const Settings& settings) {
                Combine(settings.ledFrequency, settings.ledCurrent));
 }
 
+bool Tincta::WritePulses(const Settings& settings) {
+  return Write(Register::kProximitySensorPulses, settings.ledPulses);
+}
+
 bool Tincta::WriteProximityRate(const Settings& settings) {
   return Write(Register::kProximitySensorRate,
                Combine(settings.proximityResolution, settings.proximityRate));
@@ -221,47 +225,44 @@ bool Tincta::WriteGain(const Settings& settings) {
                static_cast<uint8_t>(static_cast<int>(settings.gain) & 0xFF));
 }
 
+void Tincta::Commit(const Settings& wanted, bool (Tincta::*write)(const Settings&)) {
+  const bool failed = (this->*write)(wanted);
+  if (!failed || m_simDevice) {
+    m_settings = wanted;
+  }
+}
+
 void Tincta::SetGain(GainFactor gain) {
   Settings wanted = m_settings;
   wanted.gain = gain;
-  if (Keeps(WriteGain(wanted))) {
-    m_settings.gain = gain;
-  }
+  Commit(wanted, &Tincta::WriteGain);
 }
 
 void Tincta::ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate) {
   Settings wanted = m_settings;
   wanted.colorResolution = res;
   wanted.colorRate = rate;
-  if (Keeps(WriteColorRate(wanted))) {
-    m_settings.colorResolution = res;
-    m_settings.colorRate = rate;
-  }
+  Commit(wanted, &Tincta::WriteColorRate);
 }
 
 void Tincta::ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate) {
   Settings wanted = m_settings;
   wanted.proximityResolution = res;
   wanted.proximityRate = rate;
-  if (Keeps(WriteProximityRate(wanted))) {
-    m_settings.proximityResolution = res;
-    m_settings.proximityRate = rate;
-  }
+  Commit(wanted, &Tincta::WriteProximityRate);
 }
 
 void Tincta::ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current,
                                          uint8_t pulses) {
-  // Two separate transfers; the pulse count goes out whatever became of the first.
+  // Two separate transfers, each remembered on its own; the pulse count goes
+  // out whatever became of the first.
   Settings wanted = m_settings;
   wanted.ledFrequency = freq;
   wanted.ledCurrent = current;
-  if (Keeps(WriteLED(wanted))) {
-    m_settings.ledFrequency = freq;
-    m_settings.ledCurrent = current;
-  }
-  if (Keeps(Write(Register::kProximitySensorPulses, pulses))) {
-    m_settings.ledPulses = pulses;
-  }
+  Commit(wanted, &Tincta::WriteLED);
+  wanted = m_settings;
+  wanted.ledPulses = pulses;
+  Commit(wanted, &Tincta::WritePulses);
 }
 
 Tincta::RawColor Tincta::GetRawColor() {

@@ -463,11 +463,13 @@ class TINCTA_API Tincta : public frc::ErrorBase {
 
   // Each writes its register from settings; true when the transfer failed.
   bool WriteLED(const Settings& settings);
+  bool WritePulses(const Settings& settings);
   bool WriteProximityRate(const Settings& settings);
   bool WriteColorRate(const Settings& settings);
   bool WriteGain(const Settings& settings);
-  // A setting is kept when its write succeeded, or always in simulation.
-  bool Keeps(bool writeFailed) const { return !writeFailed || static_cast<bool>(m_simDevice); }
+  // Write wanted through write, and remember it when the write succeeded,
+  // or always in simulation.
+  void Commit(const Settings& wanted, bool (Tincta::*write)(const Settings&));
   // Proximity and the colour block from the bytes of registers 0x08 to 0x15.
   Snapshot DecodeSnapshot(const uint8_t* data);
 
