@@ -29,7 +29,12 @@ using testing::FileBytes;
 using testing::Lines;
 using testing::RunTool;
 using testing::TempDir;
+using testing::ToolProcess;
 using testing::ToolRun;
+
+// An ISO 8601 UTC time with milliseconds.
+const ::testing::Matcher<const std::string&> kTimestamp =
+    ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z");
 
 const std::string kExampleTargets = std::string(TINCTA_EXAMPLES_DIR) + "/targets.json";
 
@@ -77,6 +82,13 @@ TEST_P(ProbeTest, SaysWhatWasFoundAndExitsAccordingly) {
   for (const std::string& phrase : c.said) {
     EXPECT_THAT(paragraph, HasSubstr(phrase));
   }
+  // Said only when true: here the chip answered, or the file did not open.
+  EXPECT_THAT(paragraph, Not(HasSubstr("no device answering")));
+  for (const std::string& line : Lines(run.out)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    // A quoted message is never broken across lines.
+    EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--fault", "wrong-id"},
                   1,
                   {"\"Unknown device found with same I2C address as ZOVEN color sensor\"",
-                   "identity byte 0xC3, expected 0xC2"}},
+                   "a device answered with identity byte 0xC3, expected 0xC2"}},
         ProbeCase{"failing_reads",
                   {"--fault", "fail-reads"},
                   1,
@@ -141,11 +153,12 @@ TEST_P(ReadTest, JsonIsOneObjectPerLineWithEveryReading) {
   const std::vector<nlohmann::json> objects = JsonLines(run.out);
   ASSERT_EQ(objects.size(), 3u);
   for (const nlohmann::json& j : objects) {
+    EXPECT_THAT(j.at("time").get<std::string>(), kTimestamp);
+    EXPECT_EQ(j.at("status"), "ok");
     EXPECT_EQ(j.at("raw").at("red"), m_scene.red);
     EXPECT_EQ(j.at("raw").at("green"), m_scene.green);
     EXPECT_EQ(j.at("raw").at("blue"), m_scene.blue);
     EXPECT_EQ(j.at("raw").at("ir"), m_scene.ir);
-    EXPECT_EQ(j.at("ir").get<double>(), m_scene.ir);
     EXPECT_EQ(j.at("proximity"), m_scene.proximity);
     const double sum = j.at("color").at("red").get<double>() +
                        j.at("color").at("green").get<double>() +
@@ -163,19 +176,23 @@ TEST_P(ReadTest, CsvHasAHeaderAndOneRowPerReading) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u);
   const std::vector<std::string> header = SplitCsv(lines[0]);
-  ASSERT_EQ(header.size(), 12u);
-  EXPECT_EQ(header.front(), "raw_red");
+  ASSERT_EQ(header.size(), 13u);
+  EXPECT_EQ(header[0], "time");
+  EXPECT_EQ(header[1], "status");
+  EXPECT_EQ(header[2], "raw_red");
   EXPECT_EQ(header.back(), "proximity");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> row = SplitCsv(lines[i]);
     ASSERT_EQ(row.size(), header.size()) << lines[i];
-    for (const std::string& field : row) {
+    EXPECT_THAT(row[0], kTimestamp);
+    EXPECT_EQ(row[1], "ok");
+    for (std::size_t f = 2; f < row.size(); ++f) {
       std::size_t used = 0;
-      EXPECT_TRUE(std::isfinite(std::stod(field, &used))) << field;
-      EXPECT_EQ(used, field.size()) << field;
+      EXPECT_TRUE(std::isfinite(std::stod(row[f], &used))) << row[f];
+      EXPECT_EQ(used, row[f].size()) << row[f];
     }
-    EXPECT_EQ(std::stoul(row[0]), m_scene.red);
-    EXPECT_EQ(std::stoul(row[11]), m_scene.proximity);
+    EXPECT_EQ(std::stoul(row[2]), m_scene.red);
+    EXPECT_EQ(std::stoul(row[12]), m_scene.proximity);
   }
 }
 
@@ -186,7 +203,7 @@ TEST_P(ReadTest, TextOnAPipeIsPlain) {
   ASSERT_EQ(lines.size(), 2u);
   for (const std::string& line : lines) {
     EXPECT_THAT(line, HasSubstr("raw " + std::to_string(m_scene.red) + " "));
-    EXPECT_THAT(line, HasSubstr("proximity " + std::to_string(m_scene.proximity)));
+    EXPECT_THAT(line, HasSubstr("prox " + std::to_string(m_scene.proximity)));
     EXPECT_THAT(line, Not(HasSubstr("\x1b[")));
   }
 }
@@ -205,13 +222,16 @@ class InterruptTest : public ::testing::TestWithParam<InterruptCase> {};
 
 TEST_P(InterruptTest, CtrlCEndsTheRunWithCompleteOutput) {
   const InterruptCase& c = GetParam();
-  const ToolRun run =
-      RunTool({"read", "--count", "0", "--interval", "20", "--format", c.format}, 600);
+  ToolProcess tool({"read", "--count", "0", "--interval", "20", "--format", c.format});
+  // The first reading shows that the run, and its Ctrl-C handling, began.
+  ASSERT_TRUE(tool.WaitForOutLines(c.headerLines + 1));
+  tool.Signal(SIGINT);
+  const ToolRun run = tool.Finish();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   bool complete = false;
   const std::vector<std::string> lines = Lines(run.out, &complete);
   EXPECT_TRUE(complete) << "the last line was cut off";
-  ASSERT_GT(lines.size(), c.headerLines + 1);
+  ASSERT_GT(lines.size(), c.headerLines);
   for (std::size_t i = c.headerLines; i < lines.size(); ++i) {
     if (c.fields == 0) {
       EXPECT_TRUE(nlohmann::json::accept(lines[i])) << lines[i];
@@ -222,7 +242,7 @@ TEST_P(InterruptTest, CtrlCEndsTheRunWithCompleteOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, InterruptTest,
-                         ::testing::Values(InterruptCase{"json", 0, 0}, InterruptCase{"csv", 1, 12}),
+                         ::testing::Values(InterruptCase{"json", 0, 0}, InterruptCase{"csv", 1, 13}),
                          [](const ::testing::TestParamInfo<InterruptCase>& p) {
                            return std::string(p.param.format);
                          });
@@ -270,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"gap", {}, nullptr, false},
                       // The command line's threshold wins over the file's.
                       MatchCase{"gap", {"--threshold", "0"}, nullptr, true},
-                      MatchCase{"red", {"--threshold", "1"}, "red", false}),
+                      // A failed match names no target, not even the closest.
+                      MatchCase{"red", {"--threshold", "1"}, nullptr, false}),
     [](const ::testing::TestParamInfo<MatchCase>& p) {
       return std::string(p.param.segment) + "_" + std::to_string(p.index);
     });
@@ -281,11 +302,13 @@ TEST(MatchCsvTest, RowsNameTargetAndVerdict) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "target,confidence,pass,red,green,blue,proximity");
+  EXPECT_EQ(lines[0], "time,status,target,confidence,pass,red,green,blue,proximity");
   const std::vector<std::string> row = SplitCsv(lines[1]);
-  ASSERT_EQ(row.size(), 7u);
-  EXPECT_EQ(row[0], "blue");
-  EXPECT_EQ(row[2], "true");
+  ASSERT_EQ(row.size(), 9u);
+  EXPECT_THAT(row[0], kTimestamp);
+  EXPECT_EQ(row[1], "ok");
+  EXPECT_EQ(row[2], "blue");
+  EXPECT_EQ(row[4], "true");
 }
 
 // --- calibrate --------------------------------------------------------------
@@ -339,7 +362,12 @@ TEST_F(CalibrateTest, AddsThenReplacesATargetAndKeepsTheThresholdInStep) {
   ExpectColour(file.targets[0], SeenColour("blue"));
   EXPECT_EQ(file.targets[1].name, "tape");
   ExpectColour(file.targets[1], SeenColour("green"));
-  EXPECT_EQ(file.threshold, SuggestThreshold(file.targets, 0.0).threshold);
+  double spread = 0.0;
+  for (const Target& target : file.targets) {
+    ASSERT_TRUE(target.spread);
+    spread = std::max(spread, *target.spread);
+  }
+  EXPECT_EQ(file.threshold, SuggestThreshold(file.targets, spread).threshold);
   EXPECT_THAT(run.out, HasSubstr("closest targets: \"paint\" and \"tape\""));
   // Written through a temporary file that was renamed into place.
   std::vector<std::string> names;
@@ -352,9 +380,11 @@ TEST_F(CalibrateTest, AddsThenReplacesATargetAndKeepsTheThresholdInStep) {
 TEST_F(CalibrateTest, CtrlCWritesNothing) {
   std::ofstream(m_file) << R"({"threshold": 0.9, "targets": []})";
   const std::optional<std::string> before = FileBytes(m_file);
-  const ToolRun run = RunTool({"calibrate", "--name", "x", "--out", m_file, "--samples", "1000",
-                               "--interval", "20"},
-                              400);
+  ToolProcess tool({"calibrate", "--name", "x", "--out", m_file, "--samples", "1000",
+                    "--interval", "20"});
+  ASSERT_TRUE(tool.WaitForErr("taking 1000 readings"));
+  tool.Signal(SIGINT);
+  const ToolRun run = tool.Finish();
   EXPECT_EQ(run.exitCode, 130);
   EXPECT_THAT(run.err, HasSubstr("not changed"));
   EXPECT_EQ(FileBytes(m_file), before);
@@ -492,7 +522,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "targets[0].name must be a string"},
         BadFileCase{"name_control_character",
                     R"({"threshold": 0.9, "targets": [{"name": "a\nb", "red": 0, "green": 0, "blue": 0}]})",
-                    "must not contain control characters"},
+                    "must not contain control or invisible formatting characters (U+000A"},
+        BadFileCase{"name_next_line",
+                    R"({"threshold": 0.9, "targets": [{"name": "a\u0085b", "red": 0, "green": 0, "blue": 0}]})",
+                    "(U+0085"},
+        BadFileCase{"name_line_separator",
+                    R"({"threshold": 0.9, "targets": [{"name": "a\u2028b", "red": 0, "green": 0, "blue": 0}]})",
+                    "(U+2028"},
+        BadFileCase{"name_bidi_override",
+                    R"({"threshold": 0.9, "targets": [{"name": "\u202Ered", "red": 0, "green": 0, "blue": 0}]})",
+                    "(U+202E"},
+        BadFileCase{"nested_too_deep", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "nested deeper than 32 levels"},
         BadFileCase{"name_twice",
                     R"({"threshold": 0.9, "targets": [{"name": "red", "red": 0.6, "green": 0.3, "blue": 0.1}, {"name": "red", "red": 0.6, "green": 0.3, "blue": 0.1}]})",
                     "targets[1].name \"red\" is already used by targets[0]"}),
@@ -558,6 +598,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{"unknown_command", {"paint"}},
         BadArgumentsCase{"unknown_port", {"--port", "spi", "probe"}},
         BadArgumentsCase{"bus_and_sim", {"--bus", "/dev/i2c-1", "--sim", "probe"}},
+        // An unset variable must not fall back to the emulated sensor.
+        BadArgumentsCase{"bus_empty", {"--bus", "", "probe"}},
         BadArgumentsCase{"unknown_format", {"read", "--format", "xml"}},
         BadArgumentsCase{"negative_count", {"read", "--count", "-1"}},
         BadArgumentsCase{"threshold_too_big", {"match", "--targets", "t.json", "--threshold", "1.5"}},

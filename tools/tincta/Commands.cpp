@@ -1,17 +1,16 @@
 #include "Commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <sstream>
-#include <system_error>
 #include <vector>
 
 #include <zoven/ColorMatch.h>
 
+#include "Matching.h"
 #include "TargetFile.h"
-#include "Terminal.h"
 #include "Text.h"
 #include "Threshold.h"
 
@@ -28,13 +27,31 @@ std::string Hex(unsigned value) {
   return buffer;
 }
 
-// Words of text broken into lines of at most width characters.
+// Words of text broken into lines of at most width characters. A quoted
+// passage is never broken, so that a message can be searched for as quoted.
 std::string Wrap(const std::string& text, std::size_t width) {
-  std::istringstream words(text);
-  std::string word;
+  std::vector<std::string> units;
+  std::string unit;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == ' ' && !quoted) {
+      if (!unit.empty()) {
+        units.push_back(std::move(unit));
+        unit.clear();
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+    }
+    unit += c;
+  }
+  if (!unit.empty()) {
+    units.push_back(std::move(unit));
+  }
   std::string out;
   std::size_t column = 0;
-  while (words >> word) {
+  for (const std::string& word : units) {
     if (column > 0 && column + 1 + word.size() > width) {
       out += '\n';
       column = 0;
@@ -54,8 +71,11 @@ std::string WhyNotIdentified(const ConstructionFacts& facts) {
   for (const std::string& report : facts.reports) {
     why += (why.empty() ? "" : "; ") + report;
   }
-  if (facts.bus && facts.bus->attempted) {
-    why += (why.empty() ? "" : "; ") + facts.bus->path + ": " + BusFailureReason(*facts.bus);
+  if (facts.identityByte && *facts.identityByte != Tincta::kExpectedDeviceID) {
+    why += " (identity " + Hex(*facts.identityByte) + ")";
+  }
+  if (const std::string bus = BusFailureReason(facts); !bus.empty()) {
+    why += (why.empty() ? "" : "; ") + bus;
   }
   return why.empty() ? "the identity check did not pass" : why;
 }
@@ -74,8 +94,42 @@ void BadInput(Console& console, const std::string& what) {
   console.err << "tincta: " << what << '\n';
 }
 
-// Readings at a fixed rate until count is reached or Ctrl-C arrives.
-void Sample(Device& device, const Sampling& sampling,
+// What a run of readings met, for its closing line and exit status.
+struct Tally {
+  int taken = 0;
+  int failed = 0;
+  int resets = 0;
+
+  void Count(const Reading& reading) {
+    ++taken;
+    if (reading.status == ReadingStatus::kFailed ||
+        (reading.status == ReadingStatus::kReset && reading.restartFailed)) {
+      ++failed;
+    } else if (reading.status == ReadingStatus::kReset) {
+      ++resets;
+    }
+  }
+
+  // A closing line on stderr when anything went wrong, and the exit status.
+  int Finish(Console& console) const {
+    if (resets > 0) {
+      console.err << "tincta: the sensor reset " << resets << (resets == 1 ? " time" : " times")
+                  << " and was started again with the settings given\n";
+    }
+    if (failed > 0) {
+      console.err << "tincta: " << failed << " of " << taken
+                  << " readings failed: the sensor did not answer\n";
+      return kExitSensorFailed;
+    }
+    return kExitOk;
+  }
+};
+
+// Readings at a fixed rate until count is reached, Ctrl-C arrives or the
+// output can no longer be written. Output waiting in the buffer goes out
+// before each pause, so a pipe sees each reading promptly and a closed one
+// is noticed at once, while a run without pauses writes in large blocks.
+void Sample(Device& device, const Sampling& sampling, Console& console,
             const std::function<void(const Reading&)>& each) {
   InstallInterruptHandler();
   const auto interval = std::chrono::milliseconds(sampling.intervalMs);
@@ -87,11 +141,14 @@ void Sample(Device& device, const Sampling& sampling,
       if (next < now) {
         next = now;  // Running late: carry on from now rather than burst.
       }
+      if (next > now && !console.buffer.Flush()) {
+        break;
+      }
       if (!WaitUntil(next)) {
         break;
       }
     }
-    if (Interrupted()) {
+    if (Interrupted() || console.buffer.Error() != 0) {
       break;
     }
     each(device.Read());
@@ -112,6 +169,35 @@ std::optional<TargetFile> LoadTargets(const std::string& path, Console& console)
     return std::nullopt;
   }
   return std::move(parsed.file);
+}
+
+// The file at path when it exists, an empty one when it does not, or an
+// error line: "" in error when all is well.
+TargetFile LoadOrEmpty(const std::string& path, std::string& error) {
+  std::string bytes;
+  bool existed = false;
+  if (FileError why = ReadWholeFile(path, bytes, existed); !existed) {
+    return TargetFile{};
+  } else if (!why.empty()) {
+    error = why;
+    return TargetFile{};
+  }
+  TargetFileResult parsed = ParseTargetFile(bytes);
+  if (!parsed.file) {
+    error = parsed.error;
+    return TargetFile{};
+  }
+  return std::move(*parsed.file);
+}
+
+// The largest spread of any calibrated target: the threshold must let all
+// their samples through.
+double LargestSpread(const TargetFile& file) {
+  double spread = 0.0;
+  for (const Target& target : file.targets) {
+    spread = std::max(spread, target.spread.value_or(0.0));
+  }
+  return spread;
 }
 
 }  // namespace
@@ -151,13 +237,13 @@ int RunProbe(const DeviceOptions& options, Console& console) {
     for (const std::string& report : facts.reports) {
       text += " The driver station was told: \"" + report + "\"";
       if (facts.identityByte) {
-        text += " (identity byte " + Hex(*facts.identityByte) + ", expected " +
-                Hex(Tincta::kExpectedDeviceID) + ")";
+        text += " (a device answered with identity byte " + Hex(*facts.identityByte) +
+                ", expected " + Hex(Tincta::kExpectedDeviceID) + ")";
       }
       text += ".";
     }
-    if (facts.bus && facts.bus->attempted) {
-      text += " " + facts.bus->path + ": " + BusFailureReason(*facts.bus) + ".";
+    if (const std::string bus = BusFailureReason(facts); !bus.empty()) {
+      text += " " + bus + ".";
     }
     text += " The status byte was not read, so whether it reset is unknown.";
   }
@@ -174,15 +260,19 @@ int RunRead(const DeviceOptions& options, const ReadOptions& read, Console& cons
   if (!RequireSensor(device, console)) {
     return kExitSensorFailed;
   }
-  read.settings.Apply(device.Sensor());
+  device.Configure(read.settings);
   if (read.sampling.format == Format::kCsv) {
-    console.out << ReadCsvHeader() << '\n' << std::flush;
+    console.buffer.Write(ReadCsvHeader() + "\n");
   }
-  Sample(device, read.sampling, [&](const Reading& reading) {
-    console.out << FormatReading(reading, read.sampling.format, console.colourOut) << '\n'
-                << std::flush;
+  Tally tally;
+  std::string line;
+  Sample(device, read.sampling, console, [&](const Reading& reading) {
+    tally.Count(reading);
+    line.clear();
+    AppendReading(line, reading, read.sampling.format, console.colourOut);
+    console.buffer.Write(line);
   });
-  return kExitOk;
+  return tally.Finish(console);
 }
 
 int RunMatch(const DeviceOptions& options, const MatchOptions& match, Console& console) {
@@ -200,40 +290,27 @@ int RunMatch(const DeviceOptions& options, const MatchOptions& match, Console& c
   }
   const double threshold = match.threshold.value_or(file->threshold);
 
-  ColorMatch matcher;
-  std::vector<frc::Color> colours;
-  for (const Target& target : file->targets) {
-    colours.emplace_back(target.red, target.green, target.blue);
-    matcher.AddColorMatch(colours.back());
-  }
-  matcher.SetConfidenceThreshold(threshold);
+  TargetMatcher matcher(*file, threshold);
 
   Device device(options);
   if (!RequireSensor(device, console)) {
     return kExitSensorFailed;
   }
-  match.settings.Apply(device.Sensor());
+  device.Configure(match.settings);
   if (match.sampling.format == Format::kCsv) {
-    console.out << MatchCsvHeader() << '\n' << std::flush;
+    console.buffer.Write(MatchCsvHeader() + "\n");
   }
-  Sample(device, match.sampling, [&](const Reading& reading) {
-    MatchResult result;
-    const frc::Color best = matcher.MatchClosestColor(reading.color, result.confidence);
-    // The matcher returns its copy of the target; the first equal colour is
-    // the one it chose, as it keeps the first of equally close targets.
-    if (result.confidence > 0.0) {
-      for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (colours[i] == best) {
-          result.target = file->targets[i].name;
-          break;
-        }
-      }
-    }
-    result.pass = matcher.MatchColor(reading.color).has_value();
-    console.out << FormatMatch(reading, result, match.sampling.format, console.colourOut) << '\n'
-                << std::flush;
+  Tally tally;
+  std::string line;
+  Sample(device, match.sampling, console, [&](const Reading& reading) {
+    tally.Count(reading);
+    const MatchResult result =
+        reading.status == ReadingStatus::kOk ? matcher.Match(reading.color) : MatchResult{};
+    line.clear();
+    AppendMatch(line, reading, result, match.sampling.format, console.colourOut);
+    console.buffer.Write(line);
   });
-  return kExitOk;
+  return tally.Finish(console);
 }
 
 int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate,
@@ -247,27 +324,17 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
     return kExitBadInput;
   }
   const std::string shownPath = Printable(calibrate.outPath);
-
+  std::string path;
+  if (FileError error = ResolveOutputPath(calibrate.outPath, path); !error.empty()) {
+    BadInput(console, shownPath + ": " + error);
+    return kExitBadInput;
+  }
   // Read and check the file before the sensor, so bad input costs nothing.
-  TargetFile file;
-  std::string bytes;
-  bool existed = false;
-  if (FileError error = ReadWholeFile(calibrate.outPath, bytes, existed); existed) {
+  {
+    std::string error;
+    LoadOrEmpty(path, error);
     if (!error.empty()) {
       BadInput(console, shownPath + ": " + error);
-      return kExitBadInput;
-    }
-    TargetFileResult parsed = ParseTargetFile(bytes);
-    if (!parsed.file) {
-      BadInput(console, shownPath + ": " + parsed.error);
-      return kExitBadInput;
-    }
-    file = std::move(*parsed.file);
-  } else {
-    const std::filesystem::path parent = std::filesystem::path(calibrate.outPath).parent_path();
-    std::error_code ec;
-    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
-      BadInput(console, shownPath + ": no such directory " + Printable(parent.string()));
       return kExitBadInput;
     }
   }
@@ -276,25 +343,30 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
   if (!RequireSensor(device, console)) {
     return kExitSensorFailed;
   }
-  calibrate.settings.Apply(device.Sensor());
+  device.Configure(calibrate.settings);
 
+  InstallInterruptHandler();  // Before the line that invites Ctrl-C.
+  console.err << "tincta: taking " << calibrate.samples
+              << " readings; hold the target still in front of the sensor (Ctrl-C stops)\n";
   std::vector<frc::Color> samples;
+  Tally tally;
   int dark = 0;
   const bool progress = console.progressOnErr;
   Sampling sampling;
   sampling.count = calibrate.samples;
   sampling.intervalMs = calibrate.intervalMs;
-  int taken = 0;
-  Sample(device, sampling, [&](const Reading& reading) {
-    ++taken;
-    // A failed read gives zero counts, and darkness has no colour to learn.
-    if (static_cast<uint64_t>(reading.raw.red) + reading.raw.green + reading.raw.blue == 0) {
-      ++dark;
-    } else {
-      samples.push_back(reading.color);
+  Sample(device, sampling, console, [&](const Reading& reading) {
+    tally.Count(reading);
+    if (reading.status == ReadingStatus::kOk) {
+      // Darkness has no colour to learn.
+      if (static_cast<uint64_t>(reading.raw.red) + reading.raw.green + reading.raw.blue == 0) {
+        ++dark;
+      } else {
+        samples.push_back(reading.color);
+      }
     }
     if (progress) {
-      console.err << "\r" << ProgressBar(taken, calibrate.samples) << std::flush;
+      console.err << "\r" << ProgressBar(tally.taken, calibrate.samples) << std::flush;
     }
   });
   if (progress) {
@@ -304,9 +376,11 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
     console.err << "tincta: interrupted; " << shownPath << " not changed\n";
     return kExitInterrupted;
   }
+  const int skipped = tally.taken - static_cast<int>(samples.size());
   if (samples.empty()) {
-    console.err << "tincta: the sensor saw no light in " << taken << " readings; " << shownPath
-                << " not changed\n";
+    console.err << "tincta: no usable reading in " << tally.taken << " (" << tally.failed
+                << " failed, " << dark << " dark, " << tally.resets << " at a reset); "
+                << shownPath << " not changed\n";
     return kExitSensorFailed;
   }
 
@@ -318,32 +392,58 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
   }
   const auto n = static_cast<double>(samples.size());
   const frc::Color mean(sum[0] / n, sum[1] / n, sum[2] / n);
+  // The spread as match will see it: the target as the matcher holds it,
+  // each sample's distance as the matcher measures it.
+  ColorMatch alone;
+  alone.AddColorMatch(mean);
   double spread = 0.0;
   for (const frc::Color& c : samples) {
-    // As the matcher sees a reading: divided by its sum.
-    const double s = c.red + c.green + c.blue;
-    const frc::Color seen(c.red / s, c.green / s, c.blue / s);
-    spread = std::max(spread, ColourDistance(mean.red, mean.green, mean.blue, seen.red,
-                                             seen.green, seen.blue));
+    double confidence = 0.0;
+    alone.MatchClosestColor(c, confidence);
+    spread = std::max(spread, 1.0 - confidence);
   }
+  const Target target{calibrate.name, mean.red, mean.green, mean.blue, spread};
 
-  const Target target{calibrate.name, mean.red, mean.green, mean.blue};
-  const bool replaced = file.AddOrReplace(target);
-  const ThresholdSuggestion suggestion = SuggestThreshold(file.targets, spread);
-  file.threshold = suggestion.threshold;
-
-  if (FileError error = WriteFileAtomically(calibrate.outPath, SerializeTargetFile(file));
+  // Another calibrate may have changed the file while this one sampled:
+  // take turns, and merge into what is there now.
+  DirectoryLock lock;
+  if (FileError error = lock.Acquire(path, [&] {
+        console.err << "tincta: waiting for another program to finish with the directory of "
+                    << shownPath << '\n';
+      });
       !error.empty()) {
+    if (Interrupted()) {
+      console.err << "tincta: interrupted; " << shownPath << " not changed\n";
+      return kExitInterrupted;
+    }
     console.err << "tincta: " << shownPath << ": " << error << "; not changed\n";
+    return kExitWriteFailed;
+  }
+  std::string error;
+  TargetFile file = LoadOrEmpty(path, error);
+  if (!error.empty()) {
+    BadInput(console, shownPath + ": changed while sampling: " + error + "; not changed");
     return kExitBadInput;
+  }
+  const bool replaced = file.AddOrReplace(target);
+  const ThresholdSuggestion suggestion = SuggestThreshold(file.targets, LargestSpread(file));
+  file.threshold = suggestion.threshold;
+  if (Interrupted()) {
+    console.err << "tincta: interrupted; " << shownPath << " not changed\n";
+    return kExitInterrupted;
+  }
+  if (FileError why = WriteFileAtomically(path, SerializeTargetFile(file)); !why.empty()) {
+    console.err << "tincta: " << shownPath << ": " << why << "; not changed\n";
+    return kExitWriteFailed;
   }
 
   std::ostream& out = console.out;
   out << (replaced ? "replaced \"" : "added \"") << calibrate.name << "\" from " << samples.size()
       << " readings: " << Fixed(mean.red, 4) << " " << Fixed(mean.green, 4) << " "
       << Fixed(mean.blue, 4) << " (spread " << Fixed(spread, 4) << ")\n";
-  if (dark > 0) {
-    out << "left out " << dark << " dark or failed readings\n";
+  if (skipped > 0) {
+    out << "skipped " << skipped << " of " << tally.taken << " readings: " << tally.failed
+        << " failed, " << dark << " dark, " << tally.resets << " at a reset\n";
   }
   if (suggestion.closest) {
     out << "closest targets: \"" << suggestion.closest->first << "\" and \""
@@ -351,16 +451,34 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
   } else {
     out << "closest targets: none (one target; separation taken as 1)\n";
   }
-  out << "suggested threshold " << Fixed(suggestion.threshold, 4) << " = 1 - (spread "
-      << Fixed(suggestion.spread, 4) << " + half the separation "
-      << Fixed(suggestion.separation / 2, 4) << ") / 2\n";
-  if (suggestion.crowded) {
-    out << "warning: the readings spread as far as half the separation; \""
-        << (suggestion.closest ? suggestion.closest->first : calibrate.name) << "\" and \""
-        << (suggestion.closest ? suggestion.closest->second : calibrate.name)
-        << "\" may be confused\n";
+  std::string why = "The middle between the largest spread of any target's samples (" +
+                    Fixed(suggestion.spread, 4) + ") and half the separation (" +
+                    Fixed(suggestion.separation / 2, 4) + ") is 1 - (" +
+                    Fixed(suggestion.spread, 4) + " + " + Fixed(suggestion.separation / 2, 4) +
+                    ") / 2 = " + Fixed(suggestion.middle, 4) + ".";
+  if (suggestion.capped) {
+    why += " That would reject samples whose confidence is as low as " +
+           Fixed(1.0 - suggestion.spread, 4) + ", so the threshold is just below it.";
   }
-  out << "wrote " << shownPath << " (" << file.targets.size() << (file.targets.size() == 1 ? " target" : " targets") << ", threshold "
+  out << "suggested threshold " << Fixed(suggestion.threshold, 4) << '\n'
+      << Wrap(why, kParagraphWidth) << '\n';
+  if (suggestion.closest && suggestion.separation == 0.0) {
+    out << Wrap("warning: \"" + suggestion.closest->first + "\" and \"" +
+                    suggestion.closest->second +
+                    "\" are the same colour; match names only the first",
+                kParagraphWidth)
+        << '\n';
+  } else if (suggestion.crowded) {
+    out << Wrap("warning: the readings spread as far as half the separation; \"" +
+                    (suggestion.closest ? suggestion.closest->first : calibrate.name) +
+                    "\" and \"" +
+                    (suggestion.closest ? suggestion.closest->second : calibrate.name) +
+                    "\" may be confused",
+                kParagraphWidth)
+        << '\n';
+  }
+  out << "wrote " << shownPath << " (" << file.targets.size()
+      << (file.targets.size() == 1 ? " target" : " targets") << ", threshold "
       << Fixed(file.threshold, 4) << ")\n";
   return kExitOk;
 }
@@ -382,7 +500,7 @@ int RunConfig(const DeviceOptions& options, const SensorSettings& settings, Cons
     return kExitSensorFailed;
   }
   device.RecordWrites();
-  const std::vector<std::string> groups = settings.Apply(device.Sensor());
+  const std::vector<std::string> groups = device.Configure(settings);
   const std::vector<WriteRecord> writes = device.TakeWrites();
   console.out << device.Describe() << ": set";
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -396,10 +514,11 @@ int RunConfig(const DeviceOptions& options, const SensorSettings& settings, Cons
     failed = failed || write.failed;
   }
   if (device.Facts().simulated) {
-    // The settings still go to the bus in simulation; nothing simulates them.
-    console.out << "(simulation: the settings still go to the bus, where no device answers, "
-                   "and do not change the simulated readings)\n";
-    return kExitOk;
+    // Nothing simulates the settings: the writes go to the bus, where no
+    // device answers, and the simulated readings stay as they are.
+    console.err << "tincta: in simulation the settings reach no device and do not change the "
+                   "simulated readings\n";
+    return kExitSensorFailed;
   }
   if (failed) {
     console.err << "tincta: some writes failed; the sensor may hold other settings\n";

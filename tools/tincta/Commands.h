@@ -1,8 +1,7 @@
 #pragma once
 
 // The tool's commands, apart from the command line that selects them. Each
-// returns the process's exit status: 0 done, 1 the sensor failed us, 2 bad
-// input (nothing was changed).
+// returns the process's exit status (see ExitStatus).
 
 #include <optional>
 #include <ostream>
@@ -10,6 +9,7 @@
 
 #include "Device.h"
 #include "ReadingFormat.h"
+#include "Terminal.h"
 #include "Settings.h"
 
 namespace zoven::tool {
@@ -17,13 +17,15 @@ namespace zoven::tool {
 /// Exit statuses.
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitSensorFailed = 1,
-  kExitBadInput = 2,
-  kExitInterrupted = 130,
+  kExitSensorFailed = 1,  ///< Not identified, a reading failed, a write to it failed.
+  kExitBadInput = 2,      ///< Bad command line or target file; nothing was changed.
+  kExitWriteFailed = 3,   ///< Standard output or the target file could not be written.
+  kExitInterrupted = 130,  ///< calibrate stopped by Ctrl-C; nothing was changed.
 };
 
 /// Where output goes and what it may contain.
 struct Console {
+  OutputBuffer& buffer;  ///< Standard output; out writes through it.
   std::ostream& out;
   std::ostream& err;
   bool colourOut = false;      ///< out is a colour terminal.

@@ -34,26 +34,30 @@ void ApplyFault(emulator::SensorEmulator& chip, Fault fault) {
     case Fault::kFailWrites:
       chip.SetFailWrites(true);
       break;
+    case Fault::kFlaky:
+    case Fault::kReset:
+      break;  // While reading.
   }
 }
 
 }  // namespace
 
-std::string BusFailureReason(const standin::BusStatus& status) {
-  switch (status.error) {
-    case 0:
-      return "no device answering at address 0x52";
-    case ENOENT:
-      return "no such file";
-    case EISDIR:
-      return "a directory, not an I2C adapter";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    default:
-      return status.message.empty() ? "cannot use it (error " + std::to_string(status.error) + ")"
-                                    : status.message;
+std::string BusFailureReason(const ConstructionFacts& facts) {
+  if (!facts.bus || !facts.bus->attempted) {
+    return {};
   }
+  const standin::BusStatus& bus = *facts.bus;
+  if (bus.error != 0) {
+    return bus.path + ": " +
+           (bus.message.empty() ? standin::DescribeBusError(bus.error) : bus.message);
+  }
+  if (bus.lastTransferError != 0 && !facts.identityByte) {
+    // The identity read failed on the wire: ENXIO and the like mean that
+    // nothing acknowledged the address.
+    return bus.path + ": " + standin::DescribeBusError(bus.lastTransferError) +
+           " at address 0x52";
+  }
+  return {};
 }
 
 const char* PortName(frc::I2C::Port port) {
@@ -165,17 +169,65 @@ void Device::Step() {
   }
 }
 
+std::vector<std::string> Device::Configure(const SensorSettings& settings) {
+  // Later groups add to the earlier ones, as they do on the chip.
+  if (settings.gain) {
+    m_settings.gain = settings.gain;
+  }
+  if (settings.colorResolution) {
+    m_settings.colorResolution = settings.colorResolution;
+    m_settings.colorRate = settings.colorRate;
+  }
+  if (settings.proximityResolution) {
+    m_settings.proximityResolution = settings.proximityResolution;
+    m_settings.proximityRate = settings.proximityRate;
+  }
+  if (settings.pulses) {
+    m_settings.ledFrequency = settings.ledFrequency;
+    m_settings.ledCurrent = settings.ledCurrent;
+    m_settings.pulses = settings.pulses;
+  }
+  return settings.Apply(*m_sensor);
+}
+
+// The one place that brings a reset sensor back: a new sensor object starts
+// the chip as at power-up and writes its defaults; the settings follow.
+bool Device::Restart() {
+  m_sensor.reset();
+  m_sensor = std::make_unique<Tincta>(m_options.port);
+  m_settings.Apply(*m_sensor);
+  // A successful restart consumed the reset flag and left the chip measuring;
+  // a second flag or a failed status read means it is not back.
+  return !m_sensor->HasReset() && m_sensor->GetSnapshot().has_value();
+}
+
 Reading Device::Read() {
   Step();
+  if (m_emulator) {
+    const long index = m_readings;
+    if (m_options.fault == Fault::kFlaky && index % 5 == 4) {
+      m_emulator->FailNextTransfers(1);
+    } else if (m_options.fault == Fault::kReset && index == 2) {
+      m_emulator->PowerOnReset();
+    }
+  }
+  ++m_readings;
   Reading reading;
-  reading.raw = m_sensor->GetRawColor();
-  reading.color = m_sensor->GetColor();
-  const CIEColor cie = m_sensor->GetCIEColor();
-  reading.cieX = cie.GetX();
-  reading.cieY = cie.GetY();
-  reading.cieZ = cie.GetZ();
-  reading.ir = m_sensor->GetIR();
-  reading.proximity = m_sensor->GetProximity();
+  reading.time = std::chrono::system_clock::now();
+  const std::optional<Tincta::Snapshot> snapshot = m_sensor->GetSnapshot();
+  if (!snapshot) {
+    reading.status = ReadingStatus::kFailed;
+    return reading;
+  }
+  reading.raw = snapshot->color;
+  reading.proximity = snapshot->proximity;
+  const bool nothing = reading.raw == Tincta::RawColor(0, 0, 0, 0) && reading.proximity == 0;
+  if (nothing && !m_facts.simulated && m_sensor->HasReset()) {
+    reading.status = ReadingStatus::kReset;
+    reading.restartFailed = !Restart();
+    return reading;
+  }
+  DeriveColours(reading);
   return reading;
 }
 

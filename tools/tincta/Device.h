@@ -17,6 +17,7 @@
 #include <zoven/Tincta.h>
 
 #include "ReadingFormat.h"
+#include "Settings.h"
 
 namespace zoven::emulator {
 class SensorEmulator;
@@ -27,8 +28,11 @@ namespace zoven::tool {
 /// Where the sensor is.
 enum class Backend { kEmulated, kBus, kSim };
 
-/// Bus faults the emulated sensor can show, for testing the tool's reports.
-enum class Fault { kNone, kAbsent, kWrongId, kFailReads, kFailWrites };
+/// Bus faults the emulated sensor can show, for testing the tool's reports:
+/// from the start (absent, foreign identity, failing reads or writes), or
+/// while reading (every fifth reading's transfer fails; a power-on reset
+/// before the third reading).
+enum class Fault { kNone, kAbsent, kWrongId, kFailReads, kFailWrites, kFlaky, kReset };
 
 /// How to reach the sensor.
 struct DeviceOptions {
@@ -58,10 +62,10 @@ struct ConstructionFacts {
   std::optional<standin::BusStatus> bus;  ///< For kBus: how the device file opened.
 };
 
-/// Why an i2c-dev device file did not give a sensor, in a few words:
-/// "no such file", "permission denied", "no device answering", or the
-/// platform's own sentence for anything else.
-std::string BusFailureReason(const standin::BusStatus& status);
+/// What the i2c-dev device file showed when no sensor was identified, in a
+/// few words ("/dev/i2c-9: no such file"), or "" when the file opened and
+/// the bus carried the transfers (then the identity tells the story).
+std::string BusFailureReason(const ConstructionFacts& facts);
 
 /// The port's name as the command line spells it.
 const char* PortName(frc::I2C::Port port);
@@ -83,7 +87,14 @@ class Device {
   /// A short description: "emulated sensor on port onboard", ...
   std::string Describe() const;
 
-  /// Move the scene on, then take every reading.
+  /// Write settings and remember them, to be written again after a reset.
+  /// Returns a line per group written.
+  std::vector<std::string> Configure(const SensorSettings& settings);
+
+  /// Move the scene on, then take one snapshot. A snapshot of nothing but
+  /// zeros is what a chip that reset gives (it restarts with measurement
+  /// off), so then the status is read: after a reset the sensor is started
+  /// again with the settings given so far, and the reading says so.
   Reading Read();
 
   /// Start recording the sensor's register writes.
@@ -93,6 +104,7 @@ class Device {
 
  private:
   void Step();
+  bool Restart();
 
   DeviceOptions m_options;
   std::chrono::steady_clock::time_point m_start;
@@ -101,6 +113,8 @@ class Device {
   bool m_constructing = false;
   bool m_recording = false;
   std::vector<WriteRecord> m_writes;
+  SensorSettings m_settings;
+  long m_readings = 0;
   ConstructionFacts m_facts;
   std::unique_ptr<Tincta> m_sensor;
   hal::SimDouble m_simValues[5];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
 #include <zoven/CIEColor.h>
 
 #include "Text.h"
@@ -12,10 +11,24 @@ namespace zoven::tool {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 constexpr uint32_t kProximityFullScale = 2047;
 constexpr int kBarCells = 16;
+
+// The library's counts-to-XYZ matrix, row by row (X, Y, Z), columns red,
+// green, blue. A reading is derived from one snapshot's counts, and the
+// library converts only counts it reads itself; a test holds these to
+// GetCIEColor.
+constexpr double kCountsToXyz[9] = {
+    0.048112847,  0.289453437, -0.084950826,  //
+    -0.030754752, 0.339680186, -0.071569905,  //
+    -0.093947499, 0.072838494, 0.34024948,    //
+};
+
+constexpr std::string_view kFailedText = "failed: no answer from the sensor (transfer failed)";
+constexpr std::string_view kResetText =
+    "reset: the sensor had restarted; started it again and re-applied the settings";
+constexpr std::string_view kResetUnrecoveredText =
+    "reset: the sensor had restarted and could not be started again";
 
 int To8Bit(double component) {
   return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0));
@@ -32,25 +45,97 @@ std::string Bar(double fraction, int cells) {
   return out;
 }
 
-ordered_json ReadingJson(const Reading& r) {
-  ordered_json j;
-  j["raw"] = {{"red", r.raw.red}, {"green", r.raw.green}, {"blue", r.raw.blue}, {"ir", r.raw.ir}};
-  j["color"] = {{"red", r.color.red}, {"green", r.color.green}, {"blue", r.color.blue}};
-  j["cie"] = {{"x", r.cieX}, {"y", r.cieY}, {"z", r.cieZ}};
-  j["ir"] = r.ir;
-  j["proximity"] = r.proximity;
-  return j;
+std::string_view StatusText(const Reading& r) {
+  if (r.status == ReadingStatus::kFailed) {
+    return kFailedText;
+  }
+  return r.restartFailed ? kResetUnrecoveredText : kResetText;
 }
 
-std::string Colour3(const frc::Color& c) {
-  return Fixed(c.red, 4) + " " + Fixed(c.green, 4) + " " + Fixed(c.blue, 4);
+void AppendColour3(std::string& out, const frc::Color& c, int digits, char separator) {
+  AppendFixed(out, c.red, digits);
+  out += separator;
+  AppendFixed(out, c.green, digits);
+  out += separator;
+  AppendFixed(out, c.blue, digits);
 }
 
-std::string Dump(const ordered_json& j) {
-  return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+void AppendJsonColour(std::string& out, const frc::Color& c) {
+  out += "\"color\":{\"red\":";
+  AppendJsonNumber(out, c.red);
+  out += ",\"green\":";
+  AppendJsonNumber(out, c.green);
+  out += ",\"blue\":";
+  AppendJsonNumber(out, c.blue);
+  out += '}';
+}
+
+// {"time":"...","status":"..." and, for a reading without values, the
+// sentence and the closing brace.
+bool AppendJsonHead(std::string& out, const Reading& r) {
+  out += "{\"time\":\"";
+  AppendTimestamp(out, r.time);
+  out += "\",\"status\":\"";
+  out += StatusName(r.status);
+  out += '"';
+  if (r.status == ReadingStatus::kOk) {
+    return true;
+  }
+  out += ",\"message\":";
+  AppendJsonString(out, StatusText(r));
+  out += "}\n";
+  return false;
+}
+
+// time,status, and for a reading without values the empty fields and the
+// line end.
+bool AppendCsvHead(std::string& out, const Reading& r, int valueFields) {
+  AppendTimestamp(out, r.time);
+  out += ',';
+  out += StatusName(r.status);
+  if (r.status == ReadingStatus::kOk) {
+    return true;
+  }
+  out.append(static_cast<std::size_t>(valueFields), ',');
+  out += '\n';
+  return false;
+}
+
+void AppendSwatch(std::string& out, const Reading& r) {
+  const frc::Color c = DisplayColour(r.cieX, r.cieY, r.cieZ);
+  out += "\x1b[48;2;";
+  AppendUnsigned(out, static_cast<uint64_t>(To8Bit(c.red)));
+  out += ';';
+  AppendUnsigned(out, static_cast<uint64_t>(To8Bit(c.green)));
+  out += ';';
+  AppendUnsigned(out, static_cast<uint64_t>(To8Bit(c.blue)));
+  out += "m    \x1b[0m ";
 }
 
 }  // namespace
+
+std::string_view StatusName(ReadingStatus status) {
+  switch (status) {
+    case ReadingStatus::kOk:
+      return "ok";
+    case ReadingStatus::kFailed:
+      return "failed";
+    case ReadingStatus::kReset:
+      break;
+  }
+  return "reset";
+}
+
+void DeriveColours(Reading& reading) {
+  const double r = reading.raw.red;
+  const double g = reading.raw.green;
+  const double b = reading.raw.blue;
+  reading.color = Tincta::ToColor(reading.raw);
+  const double* m = kCountsToXyz;
+  reading.cieX = (m[0] * r + m[1] * g) + m[2] * b;
+  reading.cieY = (m[3] * r + m[4] * g) + m[5] * b;
+  reading.cieZ = (m[6] * r + m[7] * g) + m[8] * b;
+}
 
 frc::Color DisplayColour(double x, double y, double z) {
   return CIEColor(x, y, z).ScaledToFullScale().ToRGB();
@@ -59,7 +144,7 @@ frc::Color DisplayColour(double x, double y, double z) {
 std::string Swatch(const frc::Color& colour) {
   return "\x1b[48;2;" + std::to_string(To8Bit(colour.red)) + ";" +
          std::to_string(To8Bit(colour.green)) + ";" + std::to_string(To8Bit(colour.blue)) +
-         "m      \x1b[0m";
+         "m    \x1b[0m";
 }
 
 std::string ProximityBar(uint32_t proximity) {
@@ -72,77 +157,165 @@ std::string ProgressBar(int done, int total) {
 }
 
 std::string ReadCsvHeader() {
-  return "raw_red,raw_green,raw_blue,raw_ir,red,green,blue,cie_x,cie_y,cie_z,ir,proximity";
+  return "time,status,raw_red,raw_green,raw_blue,raw_ir,red,green,blue,cie_x,cie_y,cie_z,"
+         "proximity";
 }
 
-std::string FormatReading(const Reading& r, Format format, bool terminal) {
+void AppendReading(std::string& out, const Reading& r, Format format, bool terminal) {
   switch (format) {
     case Format::kJson:
-      return Dump(ReadingJson(r));
+      if (!AppendJsonHead(out, r)) {
+        return;
+      }
+      out += ",\"raw\":{\"red\":";
+      AppendUnsigned(out, r.raw.red);
+      out += ",\"green\":";
+      AppendUnsigned(out, r.raw.green);
+      out += ",\"blue\":";
+      AppendUnsigned(out, r.raw.blue);
+      out += ",\"ir\":";
+      AppendUnsigned(out, r.raw.ir);
+      out += "},";
+      AppendJsonColour(out, r.color);
+      out += ",\"cie\":{\"x\":";
+      AppendJsonNumber(out, r.cieX);
+      out += ",\"y\":";
+      AppendJsonNumber(out, r.cieY);
+      out += ",\"z\":";
+      AppendJsonNumber(out, r.cieZ);
+      out += "},\"proximity\":";
+      AppendUnsigned(out, r.proximity);
+      out += "}\n";
+      return;
     case Format::kCsv:
-      return std::to_string(r.raw.red) + "," + std::to_string(r.raw.green) + "," +
-             std::to_string(r.raw.blue) + "," + std::to_string(r.raw.ir) + "," +
-             Fixed(r.color.red, 6) + "," + Fixed(r.color.green, 6) + "," +
-             Fixed(r.color.blue, 6) + "," + Fixed(r.cieX, 4) + "," + Fixed(r.cieY, 4) + "," +
-             Fixed(r.cieZ, 4) + "," + Fixed(r.ir, 2) + "," + std::to_string(r.proximity);
+      if (!AppendCsvHead(out, r, 11)) {
+        return;
+      }
+      for (const uint32_t count : {r.raw.red, r.raw.green, r.raw.blue, r.raw.ir}) {
+        out += ',';
+        AppendUnsigned(out, count);
+      }
+      out += ',';
+      AppendColour3(out, r.color, 6, ',');
+      for (const double v : {r.cieX, r.cieY, r.cieZ}) {
+        out += ',';
+        AppendFixed(out, v, 4);
+      }
+      out += ',';
+      AppendUnsigned(out, r.proximity);
+      out += '\n';
+      return;
     case Format::kText:
       break;
   }
-  std::string line;
-  if (terminal) {
-    line += Swatch(DisplayColour(r.cieX, r.cieY, r.cieZ)) + " ";
+  if (r.status != ReadingStatus::kOk) {
+    out += StatusText(r);
+    out += '\n';
+    return;
   }
-  line += "raw " + std::to_string(r.raw.red) + " " + std::to_string(r.raw.green) + " " +
-          std::to_string(r.raw.blue) + " " + std::to_string(r.raw.ir) + "  color " +
-          Colour3(r.color) + "  cie " + Fixed(r.cieX, 1) + " " + Fixed(r.cieY, 1) + " " +
-          Fixed(r.cieZ, 1) + "  ir " + Fixed(r.ir, 0) + "  proximity " +
-          std::to_string(r.proximity);
+  // At most 75 columns with 20-bit counts, 80 with the swatch.
   if (terminal) {
-    line += " " + ProximityBar(r.proximity);
+    AppendSwatch(out, r);
   }
-  return line;
+  out += "raw ";
+  AppendUnsigned(out, r.raw.red);
+  out += ' ';
+  AppendUnsigned(out, r.raw.green);
+  out += ' ';
+  AppendUnsigned(out, r.raw.blue);
+  out += "  ir ";
+  AppendUnsigned(out, r.raw.ir);
+  out += "  color ";
+  AppendColour3(out, r.color, 3, ' ');
+  out += "  prox ";
+  AppendUnsigned(out, r.proximity);
+  out += '\n';
 }
 
-std::string MatchCsvHeader() { return "target,confidence,pass,red,green,blue,proximity"; }
+std::string MatchCsvHeader() { return "time,status,target,confidence,pass,red,green,blue,proximity"; }
 
-std::string FormatMatch(const Reading& r, const MatchResult& m, Format format, bool terminal) {
+void AppendMatch(std::string& out, const Reading& r, const MatchResult& m, Format format,
+                 bool terminal) {
   switch (format) {
-    case Format::kJson: {
-      ordered_json j;
-      j["target"] = m.target ? ordered_json(*m.target) : ordered_json(nullptr);
-      j["confidence"] = m.confidence;
-      j["pass"] = m.pass;
-      j["color"] = {{"red", r.color.red}, {"green", r.color.green}, {"blue", r.color.blue}};
-      j["proximity"] = r.proximity;
-      return Dump(j);
-    }
+    case Format::kJson:
+      if (!AppendJsonHead(out, r)) {
+        return;
+      }
+      out += ",\"target\":";
+      if (m.target) {
+        AppendJsonString(out, *m.target);
+      } else {
+        out += "null";
+      }
+      out += ",\"confidence\":";
+      AppendJsonNumber(out, m.confidence);
+      out += m.pass ? ",\"pass\":true," : ",\"pass\":false,";
+      AppendJsonColour(out, r.color);
+      out += ",\"proximity\":";
+      AppendUnsigned(out, r.proximity);
+      out += "}\n";
+      return;
     case Format::kCsv:
-      return CsvField(m.target.value_or("")) + "," + Fixed(m.confidence, 6) + "," +
-             (m.pass ? "true" : "false") + "," + Fixed(r.color.red, 6) + "," +
-             Fixed(r.color.green, 6) + "," + Fixed(r.color.blue, 6) + "," +
-             std::to_string(r.proximity);
+      if (!AppendCsvHead(out, r, 7)) {
+        return;
+      }
+      out += ',';
+      out += CsvField(m.target.value_or(""));
+      out += ',';
+      AppendFixed(out, m.confidence, 6);
+      out += m.pass ? ",true," : ",false,";
+      AppendColour3(out, r.color, 6, ',');
+      out += ',';
+      AppendUnsigned(out, r.proximity);
+      out += '\n';
+      return;
     case Format::kText:
       break;
   }
-  std::string name = m.target ? *m.target : "(none)";
-  constexpr std::size_t kNameWidth = 10;
-  if (name.size() < kNameWidth) {
-    name.append(kNameWidth - name.size(), ' ');
+  if (r.status != ReadingStatus::kOk) {
+    out += StatusText(r);
+    out += '\n';
+    return;
   }
-  std::string line;
   if (terminal) {
-    line += Swatch(DisplayColour(r.cieX, r.cieY, r.cieZ)) + " ";
+    AppendSwatch(out, r);
   }
-  line += name + " confidence " + Fixed(m.confidence, 4) + (m.pass ? "  pass" : "  fail");
+  constexpr std::size_t kNameWidth = 10;
+  const std::string_view name = m.target.value_or("(none)");
+  out += name;
+  if (name.size() < kNameWidth) {
+    out.append(kNameWidth - name.size(), ' ');
+  }
+  out += " confidence ";
+  AppendFixed(out, m.confidence, 4);
+  out += m.pass ? "  pass" : "  fail";
   // On a terminal the swatch stands for the colour's numbers, so that the
   // line with its proximity bar fits 80 columns.
   if (!terminal) {
-    line += "  color " + Colour3(r.color);
+    out += "  color ";
+    AppendColour3(out, r.color, 4, ' ');
   }
-  line += "  proximity " + std::to_string(r.proximity);
+  out += "  proximity ";
+  AppendUnsigned(out, r.proximity);
   if (terminal) {
-    line += " " + ProximityBar(r.proximity);
+    out += ' ';
+    out += ProximityBar(r.proximity);
   }
+  out += '\n';
+}
+
+std::string FormatReading(const Reading& reading, Format format, bool terminal) {
+  std::string line;
+  AppendReading(line, reading, format, terminal);
+  line.pop_back();
+  return line;
+}
+
+std::string FormatMatch(const Reading& reading, const MatchResult& match, Format format,
+                        bool terminal) {
+  std::string line;
+  AppendMatch(line, reading, match, format, terminal);
+  line.pop_back();
   return line;
 }
 

@@ -7,16 +7,19 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "Terminal.h"
 #include "Text.h"
 
 #ifdef _WIN32
 #include <fstream>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -53,7 +56,9 @@ std::string CheckUnitNumber(const json& value, const std::string& what, double& 
   return what + " must be a number in [0, 1], got " + Shown(value);
 }
 
-std::string ParseTarget(const json& entry, std::size_t index, const TargetFile& file, Target& out) {
+using NameIndex = std::unordered_map<std::string, std::size_t>;
+
+std::string ParseTarget(const json& entry, std::size_t index, NameIndex& names, Target& out) {
   const std::string where = "targets[" + std::to_string(index) + "]";
   if (!entry.is_object()) {
     return where + " must be an object with \"name\", \"red\", \"green\" and \"blue\", got " +
@@ -61,9 +66,9 @@ std::string ParseTarget(const json& entry, std::size_t index, const TargetFile& 
   }
   for (const auto& item : entry.items()) {
     const std::string& key = item.key();
-    if (key != "name" && key != "red" && key != "green" && key != "blue") {
+    if (key != "name" && key != "red" && key != "green" && key != "blue" && key != "spread") {
       return where + ": unknown key \"" + Printable(key) +
-             "\" (expected \"name\", \"red\", \"green\" and \"blue\")";
+             "\" (expected \"name\", \"red\", \"green\", \"blue\" and \"spread\")";
     }
   }
   const auto name = entry.find("name");
@@ -77,11 +82,9 @@ std::string ParseTarget(const json& entry, std::size_t index, const TargetFile& 
   if (std::string why = CheckTargetName(out.name); !why.empty()) {
     return where + ".name " + why;
   }
-  for (std::size_t other = 0; other < file.targets.size(); ++other) {
-    if (file.targets[other].name == out.name) {
-      return where + ".name \"" + Printable(out.name) + "\" is already used by targets[" +
-             std::to_string(other) + "]";
-    }
+  if (const auto [at, added] = names.emplace(out.name, index); !added) {
+    return where + ".name \"" + Printable(out.name) + "\" is already used by targets[" +
+           std::to_string(at->second) + "]";
   }
   double* const components[] = {&out.red, &out.green, &out.blue};
   for (std::size_t c = 0; c < 3; ++c) {
@@ -93,6 +96,13 @@ std::string ParseTarget(const json& entry, std::size_t index, const TargetFile& 
         !why.empty()) {
       return why;
     }
+  }
+  if (const auto spread = entry.find("spread"); spread != entry.end()) {
+    double value = 0.0;
+    if (std::string why = CheckUnitNumber(*spread, where + ".spread", value); !why.empty()) {
+      return why;
+    }
+    out.spread = value;
   }
   return {};
 }
@@ -122,9 +132,12 @@ std::string ParseDocument(const json& document, TargetFile& file) {
   if (!targets->is_array()) {
     return "\"targets\" must be a list, got " + Shown(*targets);
   }
+  NameIndex names;
+  names.reserve(targets->size());
+  file.targets.reserve(targets->size());
   for (std::size_t index = 0; index < targets->size(); ++index) {
     Target target;
-    if (std::string why = ParseTarget((*targets)[index], index, file, target); !why.empty()) {
+    if (std::string why = ParseTarget((*targets)[index], index, names, target); !why.empty()) {
       return why;
     }
     file.targets.push_back(std::move(target));
@@ -143,14 +156,35 @@ std::string WithoutExceptionTag(const std::string& what) {
   return what;
 }
 
-// The system's text, lower-cased to read on after "file: " like our own.
-std::string ErrnoText(int error) {
-  std::string text = std::generic_category().message(error);
-  if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
-      std::islower(static_cast<unsigned char>(text[1]))) {
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+// How deep arrays and objects nest in bytes, read as far as the depth
+// limit: the parser and everything that walks its tree recurse once per
+// level, so deeper input is refused before it is parsed. Outside strings a
+// bracket is structure; up to the first syntax error this agrees with the
+// parser, which stops there.
+bool TooDeep(std::string_view bytes) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : bytes) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) {
+        return true;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
   }
-  return text;
+  return false;
 }
 
 }  // namespace
@@ -179,17 +213,25 @@ std::string CheckTargetName(std::string_view name) {
   if (name.empty()) {
     return "must not be empty";
   }
-  for (const char c : name) {
-    // A control character would break the one-line text and CSV output.
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      return "\"" + Printable(name) + "\" must not contain control characters";
-    }
+  // Names are printed raw in text and CSV lines, so each must show as what
+  // it is: one line, no invisible characters that make two names look alike.
+  if (std::string why = CheckDisplayText(name); !why.empty()) {
+    return "\"" + Printable(name) + "\" " + why;
   }
   return {};
 }
 
 TargetFileResult ParseTargetFile(std::string_view bytes) {
   TargetFileResult result;
+  if (bytes.size() > kMaxFileBytes) {
+    result.error = "larger than the limit of " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    return result;
+  }
+  if (TooDeep(bytes)) {
+    result.error = "nested deeper than " + std::to_string(kMaxDepth) +
+                   " levels (a target file needs 3)";
+    return result;
+  }
   try {
     const json document = json::parse(bytes.begin(), bytes.end());
     TargetFile file;
@@ -216,13 +258,42 @@ std::string SerializeTargetFile(const TargetFile& file) {
     entry["red"] = target.red;
     entry["green"] = target.green;
     entry["blue"] = target.blue;
+    if (target.spread) {
+      entry["spread"] = *target.spread;
+    }
     list.push_back(std::move(entry));
   }
   document[kTargetsKey] = std::move(list);
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+std::string LimitText() { return std::to_string(kMaxFileBytes >> 20) + " MiB"; }
+
+#ifndef _WIN32
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return "is a directory";
+  }
+  if (S_ISFIFO(mode)) {
+    return "is a FIFO, not a regular file";
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return "is a device, not a regular file";
+  }
+  if (S_ISSOCK(mode)) {
+    return "is a socket, not a regular file";
+  }
+  return "is not a regular file";
+}
+#endif
+
+}  // namespace
+
 FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& existed) {
+  bytes.clear();
+#ifdef _WIN32
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   existed = std::filesystem::exists(status);
@@ -232,36 +303,110 @@ FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& exist
   if (std::filesystem::is_directory(status)) {
     return "is a directory";
   }
+  if (!std::filesystem::is_regular_file(status)) {
+    return "is not a regular file";
+  }
   std::FILE* const stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
     return ErrnoText(errno);
   }
-  bytes.clear();
-  char buffer[4096];
+  char buffer[65536];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0 &&
+         bytes.size() <= kMaxFileBytes) {
     bytes.append(buffer, got);
   }
   const bool failed = std::ferror(stream) != 0;
   std::fclose(stream);
-  return failed ? FileError("read error") : FileError();
+#else
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  existed = fd >= 0 || errno != ENOENT;
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      struct stat link {};
+      return ::lstat(path.c_str(), &link) == 0 ? "is a symbolic link to a missing file"
+                                                 : "no such file";
+    }
+    return ErrnoText(errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return ErrnoText(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return KindOf(info.st_mode);
+  }
+  if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return "is " + std::to_string(info.st_size) + " bytes, more than the limit of " + LimitText();
+  }
+  bool failed = false;
+  char buffer[65536];
+  // Read one byte past the limit at most: a file that grows while it is
+  // read is refused too.
+  while (bytes.size() <= kMaxFileBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      failed = true;
+      break;
+    }
+  }
+  ::close(fd);
+#endif
+  if (failed) {
+    return "read error";
+  }
+  if (bytes.size() > kMaxFileBytes) {
+    return "more than the limit of " + LimitText();
+  }
+  return {};
+}
+
+FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
+  resolved = path;
+  std::error_code ec;
+  const auto linkStatus = std::filesystem::symlink_status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return ec.message();
+  }
+  if (std::filesystem::is_symlink(linkStatus)) {
+    const auto target = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(target)) {
+      return "is a symbolic link to a missing file; not replacing the link (give the path "
+             "the link should lead to)";
+    }
+    // Replace the file the link leads to, not the link.
+    const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    if (ec) {
+      return ec.message();
+    }
+    resolved = canonical.string();
+  }
+  const auto status = std::filesystem::status(resolved, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return std::filesystem::is_directory(status) ? "is a directory" : "is not a regular file";
+  }
+  const std::filesystem::path parent = std::filesystem::path(resolved).parent_path();
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+    return "no such directory " + Printable(parent.string());
+  }
+  return {};
 }
 
 FileError WriteFileAtomically(const std::string& path, std::string_view contents) {
-  std::filesystem::path target(path);
-  std::error_code linkError;
-  if (std::filesystem::is_symlink(target, linkError)) {
-    // Replace the file the link points at, not the link.
-    const std::filesystem::path resolved = std::filesystem::canonical(target, linkError);
-    if (!linkError) {
-      target = resolved;
-    }
-  }
+  const std::filesystem::path target(path);
   const std::filesystem::path directory =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const std::string base = target.filename().string();
 #ifdef _WIN32
-  const std::filesystem::path temporary = directory / ("." + base + ".tmp");
+  const std::filesystem::path temporary = directory / ".tincta.tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -273,23 +418,22 @@ FileError WriteFileAtomically(const std::string& path, std::string_view contents
     }
   }
 #else
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = directory / ("." + base + ".tmp" + std::to_string(getpid()) + "-" +
-                             std::to_string(attempt));
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      return "cannot create a file next to it: " + ErrnoText(errno);
-    }
-  }
+  // A short name of its own, so that any legal file name can be replaced.
+  std::string pattern = (directory / ".tincta-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
-    return "cannot create a file next to it: too many stale temporary files";
+    return "cannot create a file next to it: " + ErrnoText(errno);
   }
-  // Keep the permissions of the file being replaced.
+  const std::filesystem::path temporary = pattern;
+  // Keep the permissions of the file being replaced; a new file gets the
+  // usual ones, as the user's umask allows.
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
     (void)::fchmod(fd, existing.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
   }
   std::string failure;
   std::size_t written = 0;
@@ -311,7 +455,7 @@ FileError WriteFileAtomically(const std::string& path, std::string_view contents
   }
   if (!failure.empty()) {
     ::unlink(temporary.c_str());
-    return "cannot write " + temporary.string() + ": " + failure;
+    return "cannot write " + Printable(temporary.string()) + ": " + failure;
   }
 #endif
   std::error_code ec;
@@ -321,7 +465,59 @@ FileError WriteFileAtomically(const std::string& path, std::string_view contents
     std::filesystem::remove(temporary, ignored);
     return "cannot replace it: " + ec.message();
   }
+#ifndef _WIN32
+  // The rename lives in the directory; sync it too, or a power cut can undo it.
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0 || ::fsync(dirFd) != 0) {
+    const int error = errno;
+    if (dirFd >= 0) {
+      ::close(dirFd);
+    }
+    return "replaced, but syncing its directory failed: " + ErrnoText(error);
+  }
+  ::close(dirFd);
+#endif
   return {};
+}
+
+DirectoryLock::~DirectoryLock() {
+#ifndef _WIN32
+  if (m_fd >= 0) {
+    ::close(m_fd);
+  }
+#endif
+}
+
+FileError DirectoryLock::Acquire(const std::string& path, const std::function<void()>& waiting) {
+#ifdef _WIN32
+  (void)path;
+  (void)waiting;
+  return {};
+#else
+  const std::filesystem::path target(path);
+  const std::filesystem::path directory =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  m_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_fd < 0) {
+    return "cannot open its directory to lock it: " + ErrnoText(errno);
+  }
+  if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+    return {};
+  }
+  if (errno != EWOULDBLOCK) {
+    return "cannot lock its directory: " + ErrnoText(errno);
+  }
+  waiting();
+  while (::flock(m_fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return "cannot lock its directory: " + ErrnoText(errno);
+    }
+    if (Interrupted()) {
+      return "interrupted while waiting for the lock";
+    }
+  }
+  return {};
+#endif
 }
 
 }  // namespace zoven::tool

@@ -2,9 +2,14 @@
 
 // The target file: the colours a team wants named, and the confidence a
 // match needs. JSON of the form
-//   {"threshold": T, "targets": [{"name": "...", "red": r, "green": g, "blue": b}, ...]}
-// with T and every component a number in [0, 1] and names unique.
+//   {"threshold": T, "targets": [{"name": "...", "red": r, "green": g, "blue": b,
+//                                  "spread": s}, ...]}
+// with T, every component and the optional spread a number in [0, 1], and
+// names unique, valid UTF-8 and free of control and formatting characters.
+// Files are bounded: at most kMaxFileBytes, nested at most kMaxDepth deep.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +23,9 @@ struct Target {
   double red = 0.0;
   double green = 0.0;
   double blue = 0.0;
+  /// How far calibration samples lay from the colour, in the matcher's
+  /// distance; none for a target written by hand.
+  std::optional<double> spread = std::nullopt;
 };
 
 /// The contents of a target file.
@@ -35,6 +43,11 @@ struct TargetFile {
   bool AddOrReplace(const Target& target);
 };
 
+/// Largest target file read, in bytes (some 180 000 targets).
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+/// Deepest nesting of arrays and objects accepted; a target file needs 3.
+constexpr int kMaxDepth = 32;
+
 /// A parsed file, or why the bytes are not one.
 struct TargetFileResult {
   std::optional<TargetFile> file;
@@ -42,7 +55,8 @@ struct TargetFileResult {
 };
 
 /// Parse and validate the bytes of a target file. Never throws: any input
-/// yields either a file or one line saying what is wrong with it.
+/// yields either a file or one line saying what is wrong with it. Time and
+/// stack are bounded by the size and the depth limit.
 TargetFileResult ParseTargetFile(std::string_view bytes);
 
 /// The file's JSON text, indented, ending in a newline. Numbers are written
@@ -56,12 +70,40 @@ std::string CheckTargetName(std::string_view name);
 using FileError = std::string;
 
 /// Read the whole file at path into bytes. existed is false when there is no
-/// such file (and then the result is an error too).
+/// such file (and then the result is an error too). Only a regular file of
+/// at most kMaxFileBytes is read; a FIFO, device or directory is refused
+/// without blocking.
 FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& existed);
 
-/// Write contents to path so that readers see either the old file or the
-/// whole new one: a temporary file next to it is written, flushed and then
-/// renamed over path. On failure path is untouched and the temporary removed.
+/// The file that writing to path replaces: path itself, or the file a
+/// symbolic link at path leads to. A link that leads nowhere is refused
+/// (replacing it would silently turn the link into a file), and so is
+/// anything that exists but is not a regular file.
+FileError ResolveOutputPath(const std::string& path, std::string& resolved);
+
+/// Write contents to path (as ResolveOutputPath gave it) so that readers see
+/// either the old file or the whole new one, also after a power cut: a
+/// temporary file in the same directory is written and synced, renamed over
+/// path, and the directory synced. On failure path is untouched and the
+/// temporary removed.
 FileError WriteFileAtomically(const std::string& path, std::string_view contents);
+
+/// An exclusive lock on the directory of a target file, so that two tools
+/// updating files there take turns: each re-reads the file under the lock.
+/// Released on destruction. (Advisory, through flock; none on Windows.)
+class DirectoryLock {
+ public:
+  DirectoryLock() = default;
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  /// Lock the directory that holds path. When another holds it, call
+  /// waiting once and wait; a signal ends the wait with an error.
+  FileError Acquire(const std::string& path, const std::function<void()>& waiting);
+
+ private:
+  int m_fd = -1;
+};
 
 }  // namespace zoven::tool

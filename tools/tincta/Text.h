@@ -2,6 +2,8 @@
 
 // Small text helpers shared by the tool's output and error messages.
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,9 +13,32 @@ namespace zoven::tool {
 /// contents quoted in an error line cannot drive the terminal.
 std::string Printable(std::string_view text);
 
+/// Why text cannot be shown as one line of a terminal or a CSV field (""
+/// when it can): it must be valid UTF-8 (shortest forms, no surrogates) and
+/// hold no control characters (C0, DEL, C1 including U+0085), no line or
+/// paragraph separators and no format characters (bidi controls, zero-width
+/// characters, soft hyphen, byte-order mark and the other invisible ones).
+std::string CheckDisplayText(std::string_view text);
+
 /// text as one CSV field: quoted (with quotes doubled) when it holds a
 /// comma, a quote or a line break.
 std::string CsvField(std::string_view text);
+
+/// Append text to out as a JSON string, quotes included.
+void AppendJsonString(std::string& out, std::string_view text);
+
+/// Append value to out: the shortest decimal that reads back as the same
+/// double, or null when it is not finite.
+void AppendJsonNumber(std::string& out, double value);
+
+/// Append value to out with digits decimals, as printf's %.*f would.
+void AppendFixed(std::string& out, double value, int digits);
+
+/// Append value to out in decimal.
+void AppendUnsigned(std::string& out, uint64_t value);
+
+/// Append the UTC time as ISO 8601 with milliseconds, 2026-01-02T03:04:05.678Z.
+void AppendTimestamp(std::string& out, std::chrono::system_clock::time_point time);
 
 /// value with digits decimals, as printf's %.*f would.
 std::string Fixed(double value, int digits);

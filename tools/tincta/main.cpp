@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,7 @@
 #include "DemoScene.h"
 #include "Settings.h"
 #include "Terminal.h"
+#include "Text.h"
 
 namespace {
 
@@ -101,15 +103,78 @@ void AddSampling(CLI::App& app, Sampling& sampling) {
       ->default_str("text");
 }
 
+// The options of tincta itself, for the help of each subcommand, which
+// CLI11 would otherwise leave out: they work before or after the command.
+std::string GlobalOptionsHelp(const CLI::App& app) {
+  constexpr std::size_t kNameColumn = 30;
+  constexpr std::size_t kWidth = 80;
+  std::string text = "Options of tincta itself (before or after the command):\n";
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group().empty() || option->get_name() == "--help" ||
+        option->get_name() == "--version") {
+      continue;
+    }
+    std::string left = "  " + option->get_name();
+    if (!option->get_type_name().empty() && option->get_type_size() != 0) {
+      left += " " + option->get_type_name();
+    }
+    std::string line = left;
+    if (line.size() + 1 > kNameColumn) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(kNameColumn, ' ');
+    std::istringstream words(option->get_description());
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+      if (!first && line.size() + 1 + word.size() > kWidth) {
+        text += line + "\n";
+        line.assign(kNameColumn, ' ');
+        first = true;
+      }
+      line += (first ? "" : " ") + word;
+      first = false;
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  OutputBuffer stdoutBuffer(1);
+  int status = kExitOk;
+  try {
+    status = RunCommand(argc, argv, stdoutBuffer);
+  } catch (const std::exception& e) {
+    std::cerr << "tincta: " << e.what() << '\n';
+    status = kExitSensorFailed;
+  }
+  // Every status says what became of the output: data that could not be
+  // written is never passed off as done.
+  if (!stdoutBuffer.Flush()) {
+    std::cerr << "tincta: cannot write to standard output: " << ErrnoText(stdoutBuffer.Error())
+              << '\n';
+    return kExitWriteFailed;
+  }
+  return status;
+}
+
+namespace {
+
+int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
+  std::ostream out(&stdoutBuffer);
   CLI::App app{
       "Meet the colour sensor: check its wiring, watch what it sees, pick target colours.\n"
       "Without --bus or --sim it talks to an emulated sensor looking at a turning wheel of\n"
       "red, green, blue and yellow segments and a gap."};
   app.require_subcommand(1);
   app.fallthrough();
+  app.set_version_flag("--version", "tincta " TINCTA_VERSION);
 
   DeviceOptions device;
   std::string bus;
@@ -136,14 +201,18 @@ int main(int argc, char** argv) {
           ->group("Emulated and simulated sensor");
   // For tests of the tool's own reports; not a user feature.
   app.add_option("--fault", fault, "Emulated bus fault")
-      ->check(CLI::IsMember({"none", "absent", "wrong-id", "fail-reads", "fail-writes"}))
+      ->check(CLI::IsMember(
+          {"none", "absent", "wrong-id", "fail-reads", "fail-writes", "flaky", "reset"}))
       ->group("");
 
   CLI::App* probe = app.add_subcommand(
       "probe", "Start the sensor and say what was found; exit 0 when it was identified");
 
   ReadOptions read;
-  CLI::App* readCommand = app.add_subcommand("read", "Print readings");
+  CLI::App* readCommand = app.add_subcommand(
+      "read",
+      "Print readings, each from one measurement: raw counts, colour and proximity as text; "
+      "JSON and CSV add CIE XYZ and the time. A failed reading is printed as one");
   AddSampling(*readCommand, read.sampling);
   AddSettings(*readCommand, read.settings);
 
@@ -183,19 +252,40 @@ int main(int argc, char** argv) {
       "again (which writes the defaults); read, match and calibrate take the same options");
   AddSettings(*configCommand, config);
 
+  const std::string globals = GlobalOptionsHelp(app);
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->footer(globals);
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return app.exit(e, out, std::cerr);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return app.exit(e, out, std::cerr);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return app.exit(e, out, std::cerr);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "tincta: " << e.what() << "\nRun 'tincta --help' for more information.\n";
+    std::string what = e.what();
+    // CLI11 says only that a subcommand is required when the word given is
+    // not one; name the word.
+    if (app.get_subcommands().empty()) {
+      for (const std::string& word : app.remaining()) {
+        if (!word.empty() && word[0] != '-') {
+          what = "unknown command '" + Printable(word) +
+                 "' (commands: probe, read, match, calibrate, config)";
+          break;
+        }
+      }
+    }
+    std::cerr << "tincta: " << what << "\nRun 'tincta --help' for more information.\n";
     return kExitBadInput;
   }
 
+  if (*busOption && bus.empty()) {
+    std::cerr << "tincta: --bus needs the path of an i2c-dev device file, got an empty one\n";
+    return kExitBadInput;
+  }
   if (!bus.empty()) {
     device.backend = Backend::kBus;
     device.busPath = bus;
@@ -218,12 +308,17 @@ int main(int argc, char** argv) {
     device.fault = Fault::kFailReads;
   } else if (fault == "fail-writes") {
     device.fault = Fault::kFailWrites;
+  } else if (fault == "flaky") {
+    device.fault = Fault::kFlaky;
+  } else if (fault == "reset") {
+    device.fault = Fault::kReset;
   }
   if (*thresholdOption) {
     match.threshold = threshold;
   }
 
-  Console console{std::cout, std::cerr, IsColourTerminal(stdout), IsColourTerminal(stderr)};
+  Console console{stdoutBuffer, out, std::cerr, IsColourTerminal(stdout),
+                  IsColourTerminal(stderr)};
   if (*probe) {
     return RunProbe(device, console);
   }
@@ -238,3 +333,4 @@ int main(int argc, char** argv) {
   }
   return RunConfig(device, config, console);
 }
+}  // namespace

@@ -1,0 +1,404 @@
+// The tincta program against what goes wrong: failed transfers and resets
+// in every output format, calibration that meets failures and twin colours,
+// two calibrations at once, hostile files and paths, output that cannot be
+// written, and the command line's own rough edges. Each ends with one clear
+// line, a documented exit status and nothing lost.
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "DemoScene.h"
+#include "TargetFile.h"
+#include "ToolProcess.h"
+
+namespace zoven::tool {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::FileBytes;
+using testing::Lines;
+using testing::RunTool;
+using testing::TempDir;
+using testing::ToolProcess;
+using testing::ToolRun;
+
+std::string SceneAt(const char* segment) { return std::to_string(*DemoSegmentCentre(segment)); }
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream stream(line + ",");
+  std::string field;
+  while (std::getline(stream, field, ',')) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// --- failed transfers and resets ---------------------------------------------
+
+// Every fifth reading's transfer fails: in each format the fifth line says
+// so and carries no numbers, the others are whole, and the run exits 1.
+struct FailureFormatCase {
+  const char* command;
+  const char* format;
+};
+void PrintTo(const FailureFormatCase& c, std::ostream* os) { *os << c.command << "_" << c.format; }
+
+class FailedReadingTest : public ::testing::TestWithParam<FailureFormatCase> {};
+
+TEST_P(FailedReadingTest, IsShownAsAFailureNeverAsNumbers) {
+  const FailureFormatCase& c = GetParam();
+  std::vector<std::string> args = {"--fault", "flaky", "--scene-time", "0", c.command};
+  if (std::string(c.command) == "match") {
+    args.insert(args.end(), {"--targets", std::string(TINCTA_EXAMPLES_DIR) + "/targets.json"});
+  }
+  args.insert(args.end(), {"--count", "6", "--interval", "0", "--format", c.format});
+  const ToolRun run = RunTool(args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tincta: 1 of 6 readings failed: the sensor did not answer\n");
+  std::vector<std::string> lines = Lines(run.out);
+  const std::string format = c.format;
+  if (format == "csv") {
+    const std::size_t columns = Fields(lines.front()).size();
+    lines.erase(lines.begin());
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<std::string> row = Fields(lines[i]);
+      ASSERT_EQ(row.size(), columns) << lines[i];
+      EXPECT_EQ(row[1], i == 4 ? "failed" : "ok");
+      for (std::size_t f = 2; f < row.size(); ++f) {
+        EXPECT_EQ(row[f].empty(), i == 4) << lines[i];
+      }
+    }
+  } else if (format == "json") {
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const nlohmann::json j = nlohmann::json::parse(lines[i]);
+      EXPECT_EQ(j.at("status"), i == 4 ? "failed" : "ok");
+      EXPECT_EQ(j.contains("color"), i != 4) << lines[i];
+      EXPECT_EQ(j.contains("proximity"), i != 4) << lines[i];
+    }
+  } else {
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], "failed: no answer from the sensor (transfer failed)");
+    EXPECT_THAT(lines[3], HasSubstr("confidence"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FailedReadingTest,
+    ::testing::Values(FailureFormatCase{"read", "text"}, FailureFormatCase{"read", "json"},
+                      FailureFormatCase{"read", "csv"}, FailureFormatCase{"match", "text"},
+                      FailureFormatCase{"match", "json"}, FailureFormatCase{"match", "csv"}),
+    [](const ::testing::TestParamInfo<FailureFormatCase>& p) {
+      return std::string(p.param.command) + "_" + p.param.format;
+    });
+
+// The chip resets before the third reading: that reading reports it, the
+// sensor is started again with the settings given, and later readings are
+// whole again (with the gain asked for still in force).
+TEST(ResetTest, IsReportedAndRecoveredFrom) {
+  const ToolRun run = RunTool({"--fault", "reset", "--scene-time", "1", "read", "--count", "4",
+                               "--interval", "0", "--format", "json", "--gain", "9x"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("the sensor reset 1 time and was started again"));
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u);
+  const nlohmann::json first = nlohmann::json::parse(lines[0]);
+  const nlohmann::json reset = nlohmann::json::parse(lines[2]);
+  const nlohmann::json after = nlohmann::json::parse(lines[3]);
+  EXPECT_EQ(reset.at("status"), "reset");
+  EXPECT_FALSE(reset.contains("raw"));
+  EXPECT_EQ(after.at("status"), "ok");
+  EXPECT_EQ(after.at("raw"), first.at("raw"));
+}
+
+// --- calibrate -----------------------------------------------------------------
+
+class CalibrateFaultTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Calibrate(const std::string& name, const char* segment,
+                                     std::vector<std::string> before = {}) const {
+    before.insert(before.end(), {"--scene-time", SceneAt(segment), "calibrate", "--name", name,
+                                 "--out", m_file, "--samples", "10", "--interval", "0"});
+    return before;
+  }
+  TargetFile Saved() const {
+    TargetFileResult parsed = ParseTargetFile(FileBytes(m_file).value_or(""));
+    EXPECT_TRUE(parsed.file) << parsed.error;
+    return parsed.file.value_or(TargetFile{});
+  }
+  TempDir m_dir;
+  std::string m_file = m_dir.File("targets.json");
+};
+
+TEST_F(CalibrateFaultTest, LeavesFailedReadingsOutAndSaysSo) {
+  ASSERT_EQ(RunTool(Calibrate("clean", "red")).exitCode, 0);
+  const ToolRun run = RunTool(Calibrate("flaky", "red", {"--fault", "flaky"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("from 8 readings"));
+  EXPECT_THAT(run.out, HasSubstr("skipped 2 of 10 readings: 2 failed, 0 dark"));
+  const TargetFile file = Saved();
+  ASSERT_EQ(file.targets.size(), 2u);
+  // The failures changed nothing: the same colour as without them.
+  EXPECT_EQ(file.targets[1].red, file.targets[0].red);
+  EXPECT_EQ(file.targets[1].green, file.targets[0].green);
+  EXPECT_EQ(file.targets[1].blue, file.targets[0].blue);
+}
+
+TEST_F(CalibrateFaultTest, NoThresholdRejectsTheSamples) {
+  // The same colour under two names: no threshold tells them apart, but
+  // the one written must still let their readings match.
+  ASSERT_EQ(RunTool(Calibrate("paint", "red")).exitCode, 0);
+  const ToolRun second = RunTool(Calibrate("tape", "red"));
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_THAT(second.out, HasSubstr("are the same colour"));
+  EXPECT_LT(Saved().threshold, 1.0);
+  const ToolRun match = RunTool({"--scene-time", SceneAt("red"), "match", "--targets", m_file,
+                                 "--count", "5", "--interval", "0", "--format", "csv"});
+  ASSERT_EQ(match.exitCode, 0) << match.err;
+  const std::vector<std::string> lines = Lines(match.out);
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_THAT(lines[i], HasSubstr(",paint,")) << lines[i];
+    EXPECT_THAT(lines[i], HasSubstr(",true,")) << lines[i];
+  }
+}
+
+// Holds the lock that calibrate takes on the directory of its file.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& directory)
+      : m_fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(flock(m_fd, LOCK_EX), 0);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (m_fd >= 0) {
+      close(m_fd);
+      m_fd = -1;
+    }
+  }
+
+ private:
+  int m_fd;
+};
+
+TEST_F(CalibrateFaultTest, TwoAtOnceLoseNothing) {
+  HeldLock lock(m_dir.Path());
+  // Both sample and read the file (still missing) before either may write.
+  ToolProcess red(Calibrate("red", "red"));
+  ToolProcess green(Calibrate("green", "green"));
+  ASSERT_TRUE(red.WaitForErr("waiting for another program"));
+  ASSERT_TRUE(green.WaitForErr("waiting for another program"));
+  lock.Release();
+  const ToolRun redRun = red.Finish();
+  const ToolRun greenRun = green.Finish();
+  EXPECT_EQ(redRun.exitCode, 0) << redRun.err;
+  EXPECT_EQ(greenRun.exitCode, 0) << greenRun.err;
+  const TargetFile file = Saved();
+  EXPECT_NE(file.Find("red"), nullptr);
+  EXPECT_NE(file.Find("green"), nullptr);
+}
+
+TEST_F(CalibrateFaultTest, CtrlCAfterSamplingWritesNothing) {
+  std::ofstream(m_file) << R"({"threshold": 0.9, "targets": []})";
+  const std::optional<std::string> before = FileBytes(m_file);
+  HeldLock lock(m_dir.Path());
+  ToolProcess tool(Calibrate("red", "red"));
+  ASSERT_TRUE(tool.WaitForErr("waiting for another program"));
+  tool.Signal(SIGINT);
+  lock.Release();  // Should the signal land before the wait began.
+  const ToolRun run = tool.Finish();
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("interrupted"));
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(FileBytes(m_file), before);
+}
+
+TEST_F(CalibrateFaultTest, ADanglingLinkIsNotReplaced) {
+  const std::string link = m_dir.File("link.json");
+  std::filesystem::create_symlink(m_dir.File("missing/elsewhere.json"), link);
+  const ToolRun run = RunTool({"calibrate", "--name", "x", "--out", link, "--samples", "1"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.err, AllOf(HasSubstr(link), HasSubstr("symbolic link to a missing file")));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(CalibrateFaultTest, ALinkToAFileUpdatesThatFile) {
+  ASSERT_EQ(RunTool(Calibrate("red", "red")).exitCode, 0);
+  const std::string link = m_dir.File("link.json");
+  std::filesystem::create_symlink(m_file, link);
+  const ToolRun run = RunTool({"--scene-time", SceneAt("blue"), "calibrate", "--name", "blue",
+                               "--out", link, "--samples", "2", "--interval", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Saved().targets.size(), 2u);
+}
+
+TEST_F(CalibrateFaultTest, TheLongestLegalNameCanBeWritten) {
+  const std::string path = m_dir.File(std::string(250, 'n') + ".json");
+  const ToolRun run = RunTool({"--scene-time", "0", "calibrate", "--name", "red", "--out", path,
+                               "--samples", "2", "--interval", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(FileBytes(path));
+}
+
+// --- hostile target files --------------------------------------------------------
+
+// Files that are no files, or too big: refused at once with one line.
+struct HostilePathCase {
+  const char* name;
+  const char* said;
+};
+void PrintTo(const HostilePathCase& c, std::ostream* os) { *os << c.name; }
+
+class HostilePathTest : public ::testing::TestWithParam<HostilePathCase> {
+ protected:
+  std::string Make() {
+    const std::string kind = GetParam().name;
+    const std::string path = m_dir.File("targets.json");
+    if (kind == "fifo") {
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (kind == "endless") {
+      std::filesystem::create_symlink("/dev/zero", path);
+    } else if (kind == "huge") {
+      std::ofstream(path).close();
+      std::filesystem::resize_file(path, kMaxFileBytes + 1);
+    } else if (kind == "deep") {
+      std::ofstream(path) << std::string(80000, '[') << std::string(80000, ']');
+    }
+    return path;
+  }
+  TempDir m_dir;
+};
+
+TEST_P(HostilePathTest, IsRefusedPromptly) {
+  const std::string path = Make();
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"match", "--targets", path, "--count", "1"},
+        std::vector<std::string>{"calibrate", "--name", "x", "--out", path, "--samples", "1"}}) {
+    const ToolRun run = RunTool(command);
+    EXPECT_EQ(run.exitCode, 2) << command[0];
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_THAT(run.err, AllOf(HasSubstr(path), HasSubstr(GetParam().said))) << command[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HostilePathTest,
+    ::testing::Values(HostilePathCase{"fifo", "FIFO, not a regular file"},
+                      HostilePathCase{"endless", "device, not a regular file"},
+                      HostilePathCase{"huge", "limit of 16 MiB"},
+                      HostilePathCase{"deep", "nested deeper than 32 levels"}),
+    [](const ::testing::TestParamInfo<HostilePathCase>& p) { return std::string(p.param.name); });
+
+// Names are checked on the command line as in files: ones that would show
+// as something else, or not at all, are refused.
+TEST(HostileNameTest, BadNamesAreRefusedOnTheCommandLine) {
+  TempDir dir;
+  for (const std::string& name :
+       {std::string("\xFF\xFE"), std::string("red\xC2\x85"), std::string("\xE2\x80\xAEred"),
+        std::string("r\xE2\x80\x8B" "ed"), std::string("\xC0\xAF")}) {
+    const ToolRun run = RunTool({"calibrate", "--name", name, "--out", dir.File("t.json")});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("--name"));
+    for (const char c : run.err) {
+      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << run.err;
+    }
+    EXPECT_FALSE(FileBytes(dir.File("t.json")));
+  }
+}
+
+// --- output that cannot be written ---------------------------------------------------
+
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class FullOutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(FullOutputTest, EndsWithStatusThreeAndOneLine) {
+  TempDir dir;
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "FILE") {
+      arg = dir.File("t.json");
+    }
+  }
+  ToolProcess::Options options;
+  options.stdoutPath = "/dev/full";
+  const ToolRun run = ToolProcess(args, options).Finish();
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tincta: cannot write to standard output: no space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FullOutputTest,
+    ::testing::Values(OutputCase{"probe", {"probe"}},
+                      OutputCase{"read", {"read", "--count", "2", "--interval", "0"}},
+                      OutputCase{"config", {"config", "--gain", "1x"}},
+                      OutputCase{"help", {"--help"}},
+                      OutputCase{"calibrate",
+                                 {"--scene-time", "0", "calibrate", "--name", "red", "--out",
+                                  "FILE", "--samples", "1"}}),
+    [](const ::testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
+
+// `tincta read --format json | head -1` where SIGPIPE is ignored: the tool
+// learns of the closed pipe at its next line and ends.
+TEST(ClosedPipeTest, EndsTheRunWithStatusThree) {
+  ToolProcess::Options options;
+  options.ignoreSigpipe = true;
+  ToolProcess tool({"read", "--count", "0", "--interval", "1", "--format", "json"}, options);
+  ASSERT_TRUE(tool.WaitForOutLines(1));
+  tool.CloseOut();
+  const ToolRun run = tool.Finish();
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tincta: cannot write to standard output: broken pipe\n");
+}
+
+// --- the command line ----------------------------------------------------------------
+
+TEST(CommandLineTest, VersionHelpAndUnknownCommands) {
+  const ToolRun version = RunTool({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("tincta [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+
+  // Each command's help shows the options of tincta itself.
+  for (const char* command : {"probe", "read", "match", "calibrate", "config"}) {
+    const ToolRun help = RunTool({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << command;
+    EXPECT_THAT(help.out, AllOf(HasSubstr("--scene-time"), HasSubstr("--bus"))) << command;
+    EXPECT_THAT(help.out, Not(HasSubstr("--fault"))) << command;
+  }
+
+  const ToolRun unknown = RunTool({"--port", "mxp", "paint"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_THAT(unknown.err, HasSubstr("unknown command 'paint'"));
+}
+
+TEST(CommandLineTest, SimulatedConfigIsNoSuccess) {
+  const ToolRun run = RunTool({"--sim", "config", "--gain", "1x"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("in simulation the settings reach no device"));
+}
+
+}  // namespace
+}  // namespace zoven::tool
