@@ -96,7 +96,7 @@ TEST_P(FailedReadingTest, IsShownAsAFailureNeverAsNumbers) {
   } else {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "failed: no answer from the sensor (transfer failed)");
-    EXPECT_THAT(lines[3], HasSubstr("confidence"));
+    EXPECT_THAT(lines[3], HasSubstr(std::string(c.command) == "read" ? "raw " : "confidence"));
   }
 }
 
@@ -347,7 +347,11 @@ TEST_P(FullOutputTest, EndsWithStatusThreeAndOneLine) {
   options.stdoutPath = "/dev/full";
   const ToolRun run = ToolProcess(args, options).Finish();
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.err, "tincta: cannot write to standard output: no space left on device\n");
+  // The last line, after calibrate's invitation to hold the target still.
+  EXPECT_THAT(run.err,
+              ::testing::EndsWith("tincta: cannot write to standard output: no space left on "
+                                  "device\n"));
+  EXPECT_LE(Lines(run.err).size(), 2u) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,7 +18,6 @@ namespace zoven::tool {
 
 namespace {
 
-constexpr uint8_t kResetFlagMask = 0x20;
 constexpr std::size_t kParagraphWidth = 78;
 
 std::string Hex(unsigned value) {
@@ -224,7 +223,7 @@ int RunProbe(const DeviceOptions& options, Console& console) {
               " default configuration writes failed, so readings may stay at zero. ";
     }
     if (facts.statusByte) {
-      const bool reset = (*facts.statusByte & kResetFlagMask) != 0;
+      const bool reset = (*facts.statusByte & Tincta::kStatusResetFlag) != 0;
       text += "Status byte " + Hex(*facts.statusByte) + ": " +
               (reset ? "a reset was seen (the sensor sets this flag when it powers up; "
                        "reading the status clears it)."

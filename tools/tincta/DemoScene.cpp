@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <zoven/Tincta.h>
+
 namespace zoven::tool {
 
 namespace {
@@ -38,8 +40,8 @@ constexpr double kEmptyProximity = 40;
 constexpr double kRippleDepth = 0.003;
 constexpr double kRippleHz = 13.7;
 
-constexpr uint32_t kMaxCount = (1u << 18) - 1;
-constexpr uint32_t kMaxProximity = (1u << 11) - 1;
+constexpr uint32_t kMaxCount = Tincta::kLightChannelMask;
+constexpr uint32_t kMaxProximity = Tincta::kProximityMask;
 
 uint32_t ToCount(double value, uint32_t limit) {
   if (!std::isfinite(value)) {

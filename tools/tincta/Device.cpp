@@ -170,36 +170,12 @@ void Device::Step() {
 }
 
 std::vector<std::string> Device::Configure(const SensorSettings& settings) {
-  // Later groups add to the earlier ones, as they do on the chip.
-  if (settings.gain) {
-    m_settings.gain = settings.gain;
-  }
-  if (settings.colorResolution) {
-    m_settings.colorResolution = settings.colorResolution;
-    m_settings.colorRate = settings.colorRate;
-  }
-  if (settings.proximityResolution) {
-    m_settings.proximityResolution = settings.proximityResolution;
-    m_settings.proximityRate = settings.proximityRate;
-  }
-  if (settings.pulses) {
-    m_settings.ledFrequency = settings.ledFrequency;
-    m_settings.ledCurrent = settings.ledCurrent;
-    m_settings.pulses = settings.pulses;
-  }
   return settings.Apply(*m_sensor);
 }
 
-// The one place that brings a reset sensor back: a new sensor object starts
-// the chip as at power-up and writes its defaults; the settings follow.
-bool Device::Restart() {
-  m_sensor.reset();
-  m_sensor = std::make_unique<Tincta>(m_options.port);
-  m_settings.Apply(*m_sensor);
-  // A successful restart consumed the reset flag and left the chip measuring;
-  // a second flag or a failed status read means it is not back.
-  return !m_sensor->HasReset() && m_sensor->GetSnapshot().has_value();
-}
+// The one place that brings a reset sensor back: the sensor object starts
+// the chip again in place with the settings it remembers.
+bool Device::Restart() { return m_sensor->Reinitialize(); }
 
 Reading Device::Read() {
   Step();
@@ -214,19 +190,20 @@ Reading Device::Read() {
   ++m_readings;
   Reading reading;
   reading.time = std::chrono::system_clock::now();
-  const std::optional<Tincta::Snapshot> snapshot = m_sensor->GetSnapshot();
+  // The status comes in the same transaction as the data, so a reset is
+  // seen in the reading it voids, at no extra bus time.
+  const std::optional<Tincta::StatusSnapshot> snapshot = m_sensor->GetStatusSnapshot();
   if (!snapshot) {
     reading.status = ReadingStatus::kFailed;
     return reading;
   }
-  reading.raw = snapshot->color;
-  reading.proximity = snapshot->proximity;
-  const bool nothing = reading.raw == Tincta::RawColor(0, 0, 0, 0) && reading.proximity == 0;
-  if (nothing && !m_facts.simulated && m_sensor->HasReset()) {
+  if (snapshot->status.resetFlag) {
     reading.status = ReadingStatus::kReset;
     reading.restartFailed = !Restart();
     return reading;
   }
+  reading.raw = snapshot->snapshot.color;
+  reading.proximity = snapshot->snapshot.proximity;
   DeriveColours(reading);
   return reading;
 }

@@ -87,14 +87,14 @@ class Device {
   /// A short description: "emulated sensor on port onboard", ...
   std::string Describe() const;
 
-  /// Write settings and remember them, to be written again after a reset.
+  /// Write settings (the sensor remembers those written, for a restart).
   /// Returns a line per group written.
   std::vector<std::string> Configure(const SensorSettings& settings);
 
-  /// Move the scene on, then take one snapshot. A snapshot of nothing but
-  /// zeros is what a chip that reset gives (it restarts with measurement
-  /// off), so then the status is read: after a reset the sensor is started
-  /// again with the settings given so far, and the reading says so.
+  /// Move the scene on, then take one snapshot with the status. After a
+  /// reset (the chip then restarts with measurement off, so the values are
+  /// void) the sensor is started again with its settings, and the reading
+  /// says so instead of showing values.
   Reading Read();
 
   /// Start recording the sensor's register writes.
@@ -113,7 +113,6 @@ class Device {
   bool m_constructing = false;
   bool m_recording = false;
   std::vector<WriteRecord> m_writes;
-  SensorSettings m_settings;
   long m_readings = 0;
   ConstructionFacts m_facts;
   std::unique_ptr<Tincta> m_sensor;

@@ -11,7 +11,7 @@ namespace zoven::tool {
 
 namespace {
 
-constexpr uint32_t kProximityFullScale = 2047;
+constexpr uint32_t kProximityFullScale = Tincta::kProximityMask;
 constexpr int kBarCells = 16;
 
 // The library's counts-to-XYZ matrix, row by row (X, Y, Z), columns red,

@@ -390,10 +390,17 @@ FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
     }
     resolved = canonical.string();
   }
+#ifdef _WIN32
   const auto status = std::filesystem::status(resolved, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     return std::filesystem::is_directory(status) ? "is a directory" : "is not a regular file";
   }
+#else
+  struct stat info {};
+  if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return KindOf(info.st_mode);
+  }
+#endif
   const std::filesystem::path parent = std::filesystem::path(resolved).parent_path();
   if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
     return "no such directory " + Printable(parent.string());
