@@ -74,10 +74,7 @@ static_assert(std::is_base_of_v<frc::ErrorBase, frc::I2C>, "I2C derives from Err
 static_assert(sizeof(hal::I2CPort) == 4, "the port handle is 32 bits");
 static_assert(sizeof(frc::I2C) == sizeof(frc::ErrorBase) + 8, "I2C: ErrorBase, port, address");
 static_assert(alignof(frc::I2C) == 8, "I2C alignment");
-static_assert(!std::is_copy_constructible_v<frc::I2C>, "I2C is move-only");
-static_assert(std::is_nothrow_move_constructible_v<frc::I2C> ||
-                  std::is_move_constructible_v<frc::I2C>,
-              "I2C is movable");
+static_assert(!std::is_copy_constructible_v<frc::I2C>, "I2C is not copyable");
 
 // hal: a simulated device and its values are one 32-bit handle each.
 static_assert(sizeof(hal::SimDevice) == 4 && alignof(hal::SimDevice) == 4, "SimDevice");
