@@ -51,10 +51,12 @@ class GatedDevice : public standin::I2CDevice {
     return failed;
   }
 
-  /// Hold the next transfer at its start.
-  void HoldNext() {
+  /// Let pass transfers through, then hold the next ones at their start
+  /// until Release().
+  void HoldAfter(int pass) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_hold = true;
+    m_pass = pass;
   }
   /// Wait until a transfer is being held.
   bool WaitUntilHeld() {
@@ -69,6 +71,12 @@ class GatedDevice : public standin::I2CDevice {
     }
     m_changed.notify_all();
   }
+  /// Releases the gate when it goes out of scope, so that a failed check
+  /// never leaves a reader's destructor waiting on a held transfer.
+  struct ReleaseOnExit {
+    GatedDevice& gate;
+    ~ReleaseOnExit() { gate.Release(); }
+  };
   /// True once the held transfer has ended.
   bool HeldTransferEnded() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -79,6 +87,10 @@ class GatedDevice : public standin::I2CDevice {
   void Gate() {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_hold) {
+      return;
+    }
+    if (m_pass > 0) {
+      --m_pass;
       return;
     }
     m_held = true;
@@ -98,6 +110,7 @@ class GatedDevice : public standin::I2CDevice {
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_hold = false;
+  int m_pass = 0;
   bool m_held = false;
   bool m_holding = false;
   bool m_heldEnded = false;
@@ -164,9 +177,13 @@ const std::vector<uint8_t> kDefaultRegisters = {0x07, 0x1E, 0x20, 0x1C, 0x12, 0x
 TEST_F(ReaderTest, OnePollIsOneTransactionAndItsReadingIsNewOnce) {
   auto sensor = std::make_unique<Tincta>(kPort);
   m_chip->ClearTransfers();
+  // The first poll's transfer goes through; the second poll's waits at the
+  // gate until the end, however long the checks take.
+  m_gate->HoldAfter(1);
   Reader reader(std::move(sensor));
-  reader.SetPeriod(kForever);  // the first poll, at the start, is the only one
-  ASSERT_TRUE(reader.WaitForPolls(1, kPatience));
+  const GatedDevice::ReleaseOnExit release{*m_gate};
+  reader.SetPeriod(1ms);
+  ASSERT_TRUE(m_gate->WaitUntilHeld());
 
   const Reader::Reading first = reader.GetReading();
   EXPECT_TRUE(first.isNew);
@@ -304,11 +321,13 @@ TEST_F(ReaderTest, ABurstOfFailedTransfersKeepsTheLastMeasurement) {
   auto reader = MakeReader();
   const Reader::Reading before = WaitFor(*reader, Measured);
 
-  m_chip->FailNextTransfers(5);
+  // The burst lasts until the test has seen it.
+  m_chip->SetFailReads(true);
   m_chip->SetRawCounts(100, 200, 300, 400);
   const Reader::Reading during = WaitFor(*reader, [](const auto& r) { return !r.connected; });
   EXPECT_EQ(during.raw, before.raw) << "the last good measurement";
-  EXPECT_LE(during.sequence, before.sequence + 1);
+  EXPECT_EQ(NextPoll(*reader).sequence, during.sequence) << "nothing new while failing";
+  m_chip->SetFailReads(false);
 
   const Reader::Reading after =
       WaitFor(*reader, [&](const auto& r) { return r.connected && r.sequence > during.sequence; });
@@ -350,8 +369,8 @@ TEST_F(ReaderTest, ARestoreThatFailsIsTriedAgainAndPublishesNoZeros) {
 
   m_chip->SetFailWrites(true);
   m_chip->PowerOnReset();
-  const Reader::Reading seen =
-      WaitFor(*reader, [&](const auto&) { return reader->GetResetCount() == 1; });
+  WaitFor(*reader, [&](const auto&) { return reader->GetResetCount() == 1; });
+  const Reader::Reading seen = reader->GetReading();  // nothing is published from here on
   NextPoll(*reader);
   const Reader::Reading stuck = NextPoll(*reader);
   EXPECT_EQ(stuck.sequence, seen.sequence) << "an unconfigured chip's zeros are no measurement";
@@ -404,7 +423,8 @@ TEST_F(ReaderTest, StopsWhileATransferIsInFlight) {
   reader->SetPeriod(1ms);
   ASSERT_TRUE(reader->WaitForPolls(1, kPatience));
 
-  m_gate->HoldNext();
+  m_gate->HoldAfter(0);
+  const GatedDevice::ReleaseOnExit release{*m_gate};
   ASSERT_TRUE(m_gate->WaitUntilHeld());
   std::thread stopper([&] { reader.reset(); });
   m_gate->Release();
