@@ -327,7 +327,9 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  std::shared_ptr<SensorEmulator> chip = SensorEmulator::Attach(kPort);
+  // The transfers are checked through the observer; the chip's own log is
+  // kept small, since a chip is made for every input.
+  std::shared_ptr<SensorEmulator> chip = SensorEmulator::Attach(kPort, Tincta::kAddress, 16);
   Session session(input, chip);
 
   // The chip's state before the sensor is constructed: registers, light and

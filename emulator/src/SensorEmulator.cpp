@@ -70,12 +70,16 @@ bool operator==(const TransferRecord& a, const TransferRecord& b) {
          a.failed == b.failed && a.count == b.count;
 }
 
-SensorEmulator::SensorEmulator() : m_random(m_noise.seed), m_log(kMaxLoggedTransfers) {
+SensorEmulator::SensorEmulator(std::size_t logCapacity)
+    : m_random(m_noise.seed),
+      m_logCapacity(std::max<std::size_t>(logCapacity, 1)),
+      m_log(new LoggedTransfer[m_logCapacity]) {
   RestorePowerOnState();
 }
 
-std::shared_ptr<SensorEmulator> SensorEmulator::Attach(frc::I2C::Port port, int address) {
-  auto emulator = std::make_shared<SensorEmulator>();
+std::shared_ptr<SensorEmulator> SensorEmulator::Attach(frc::I2C::Port port, int address,
+                                                       std::size_t logCapacity) {
+  auto emulator = std::make_shared<SensorEmulator>(logCapacity);
   standin::AttachDevice(port, address, emulator);
   return emulator;
 }
@@ -206,9 +210,9 @@ void SensorEmulator::RestorePowerOnState() {
 
 void SensorEmulator::Log(standin::TransferKind kind, int registerAddress, int count, bool failed,
                          const uint8_t* bytes, int size) {
-  const std::size_t index = (m_logFirst + m_logSize) % kMaxLoggedTransfers;
-  if (m_logSize == kMaxLoggedTransfers) {
-    m_logFirst = (m_logFirst + 1) % kMaxLoggedTransfers;
+  const std::size_t index = (m_logFirst + m_logSize) % m_logCapacity;
+  if (m_logSize == m_logCapacity) {
+    m_logFirst = (m_logFirst + 1) % m_logCapacity;
   } else {
     ++m_logSize;
   }
@@ -528,7 +532,7 @@ std::vector<TransferRecord> SensorEmulator::Transfers() const {
   std::vector<TransferRecord> records;
   records.reserve(m_logSize);
   for (std::size_t i = 0; i < m_logSize; ++i) {
-    const LoggedTransfer& entry = m_log[(m_logFirst + i) % kMaxLoggedTransfers];
+    const LoggedTransfer& entry = m_log[(m_logFirst + i) % m_logCapacity];
     records.push_back(TransferRecord{
         entry.kind, entry.registerAddress,
         std::vector<uint8_t>(entry.bytes.begin(), entry.bytes.begin() + entry.size), entry.failed,

@@ -317,6 +317,15 @@ TEST_F(SensorEmulatorTest, LogsEveryTransferUpToItsBound) {
   ASSERT_EQ(log.size(), SensorEmulator::kMaxLoggedTransfers);
   EXPECT_EQ(log.front().bytes, std::vector<uint8_t>{5}) << "the oldest are dropped";
   EXPECT_EQ(log.back().bytes, std::vector<uint8_t>{static_cast<uint8_t>(total - 1)});
+
+  SensorEmulator small(3);
+  for (uint8_t i = 0; i < 5; ++i) {
+    ASSERT_FALSE(small.Write(Reg(Register::kProximitySensorPulses), i));
+  }
+  const auto kept = small.Transfers();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept.front().bytes, std::vector<uint8_t>{2});
+  EXPECT_EQ(kept.back().bytes, std::vector<uint8_t>{4});
 }
 
 TEST_F(SensorEmulatorTest, TransfersFromSeveralThreadsAreEachLogged) {

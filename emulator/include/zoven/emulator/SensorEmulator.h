@@ -143,7 +143,7 @@ class SensorEmulator : public standin::I2CDevice {
  public:
   /// Registers 0x00 up to and including the last modelled register, 0x27.
   static constexpr int kRegisterCount = 0x28;
-  /// Most transfers kept in the log; older ones are dropped.
+  /// Most transfers the log keeps unless told otherwise; older ones are dropped.
   static constexpr std::size_t kMaxLoggedTransfers = 10000;
   /// Most bytes a log record keeps: a successful read never has more; a failed
   /// read that leaves more garbage keeps its first kRegisterCount bytes.
@@ -152,12 +152,14 @@ class SensorEmulator : public standin::I2CDevice {
   /// A time source for the measurement cycle.
   using Clock = std::function<std::chrono::nanoseconds()>;
 
-  /// A chip in its power-on state, its clock standing still.
-  SensorEmulator();
+  /// A chip in its power-on state, its clock standing still, whose log keeps
+  /// the last logCapacity transfers (at least 1; the ring is allocated here).
+  explicit SensorEmulator(std::size_t logCapacity = kMaxLoggedTransfers);
 
   /// Create an emulator and attach it at (port, address).
   static std::shared_ptr<SensorEmulator> Attach(frc::I2C::Port port,
-                                                int address = Tincta::kAddress);
+                                                int address = Tincta::kAddress,
+                                                std::size_t logCapacity = kMaxLoggedTransfers);
 
   /// The steady clock of the machine: measurements complete in real time.
   static Clock SteadyClock();
@@ -224,20 +226,22 @@ class SensorEmulator : public standin::I2CDevice {
   /// Clear all faults (identity back to 0xC2, failed reads store nothing).
   void ClearFaults();
 
-  /// The transfers seen, oldest first (at most kMaxLoggedTransfers).
+  /// The transfers seen, oldest first (at most the log's capacity).
   std::vector<TransferRecord> Transfers() const;
   /// Forget the transfers seen.
   void ClearTransfers();
 
  private:
   // A log entry with its bytes inline, so that logging never allocates.
+  // Left uninitialised until logged: the ring is large, and emulators are
+  // made by the thousand in tests and fuzzing.
   struct LoggedTransfer {
-    standin::TransferKind kind = standin::TransferKind::kRead;
-    int registerAddress = 0;
-    int count = 0;
-    bool failed = false;
-    uint8_t size = 0;
-    std::array<uint8_t, kMaxLoggedBytes> bytes{};
+    standin::TransferKind kind;
+    int registerAddress;
+    int count;
+    bool failed;
+    uint8_t size;
+    std::array<uint8_t, kMaxLoggedBytes> bytes;
   };
 
   // One measured channel group's cycle: running from start, next completing at next.
@@ -291,7 +295,8 @@ class SensorEmulator : public standin::I2CDevice {
   Noise m_noise;
   std::mt19937_64 m_random;
 
-  std::vector<LoggedTransfer> m_log;  // a ring of kMaxLoggedTransfers
+  std::size_t m_logCapacity;
+  std::unique_ptr<LoggedTransfer[]> m_log;  // a ring of m_logCapacity
   std::size_t m_logFirst = 0;
   std::size_t m_logSize = 0;
 };
