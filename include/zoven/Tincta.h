@@ -76,6 +76,7 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// Masks and positions of the fields in the registers above, shared by the
   /// driver, the chip emulator and the tool.
   ///@{
+
   /// kMainControl: proximity measurements run.
   static constexpr uint8_t kMainControlProximityEnable = 0x01;
   /// kMainControl: light measurements run.
