@@ -171,6 +171,65 @@ ZovenStatus Reading(ZovenTincta* sensor, Out* out, Read&& read) noexcept {
   });
 }
 
+zoven::Tincta* Of(ZovenTincta* sensor) { return sensor != nullptr ? &sensor->sensor : nullptr; }
+zoven::TinctaReader* Of(ZovenTinctaReader* reader) {
+  return reader != nullptr ? &reader->reader : nullptr;
+}
+
+// The configuration calls, which the sensor and the reader take alike: refused,
+// with nothing written, unless there is a target and each code is in its set.
+template <typename Target>
+ZovenStatus SetGain(Target* target, int32_t gain) {
+  const auto code = Lookup(kGains, gain);
+  if (target == nullptr || !code) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    target->SetGain(*code);
+    return ZOVEN_OK;
+  });
+}
+
+template <typename Target>
+ZovenStatus ConfigureProximitySensorLED(Target* target, int32_t frequency, int32_t current,
+                                        uint8_t pulses) {
+  const auto frequencyCode = Lookup(kFrequencies, frequency);
+  const auto currentCode = Lookup(kCurrents, current);
+  if (target == nullptr || !frequencyCode || !currentCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    target->ConfigureProximitySensorLED(*frequencyCode, *currentCode, pulses);
+    return ZOVEN_OK;
+  });
+}
+
+template <typename Target>
+ZovenStatus ConfigureProximitySensor(Target* target, int32_t resolution, int32_t rate) {
+  const auto resolutionCode = Lookup(kProximityResolutions, resolution);
+  const auto rateCode = Lookup(kProximityRates, rate);
+  if (target == nullptr || !resolutionCode || !rateCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    target->ConfigureProximitySensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
+template <typename Target>
+ZovenStatus ConfigureColorSensor(Target* target, int32_t resolution, int32_t rate) {
+  const auto resolutionCode = Lookup(kColorResolutions, resolution);
+  const auto rateCode = Lookup(kColorRates, rate);
+  if (target == nullptr || !resolutionCode || !rateCode) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    target->ConfigureColorSensor(*resolutionCode, *rateCode);
+    return ZOVEN_OK;
+  });
+}
+
 ZovenColor ToC(const frc::Color& color) { return {color.red, color.green, color.blue}; }
 
 // Member by member: the constructor would quantise the components again.
@@ -315,53 +374,22 @@ ZovenStatus ZovenTincta_GetSettings(const ZovenTincta* sensor, ZovenSettings* se
 }
 
 ZovenStatus ZovenTincta_SetGain(ZovenTincta* sensor, int32_t gain) {
-  const auto code = Lookup(kGains, gain);
-  if (sensor == nullptr || !code) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    sensor->sensor.SetGain(*code);
-    return ZOVEN_OK;
-  });
+  return SetGain(Of(sensor), gain);
 }
 
 ZovenStatus ZovenTincta_ConfigureProximitySensorLED(ZovenTincta* sensor, int32_t frequency,
                                                     int32_t current, uint8_t pulses) {
-  const auto frequencyCode = Lookup(kFrequencies, frequency);
-  const auto currentCode = Lookup(kCurrents, current);
-  if (sensor == nullptr || !frequencyCode || !currentCode) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    sensor->sensor.ConfigureProximitySensorLED(*frequencyCode, *currentCode, pulses);
-    return ZOVEN_OK;
-  });
+  return ConfigureProximitySensorLED(Of(sensor), frequency, current, pulses);
 }
 
 ZovenStatus ZovenTincta_ConfigureProximitySensor(ZovenTincta* sensor, int32_t resolution,
                                                  int32_t rate) {
-  const auto resolutionCode = Lookup(kProximityResolutions, resolution);
-  const auto rateCode = Lookup(kProximityRates, rate);
-  if (sensor == nullptr || !resolutionCode || !rateCode) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    sensor->sensor.ConfigureProximitySensor(*resolutionCode, *rateCode);
-    return ZOVEN_OK;
-  });
+  return ConfigureProximitySensor(Of(sensor), resolution, rate);
 }
 
 ZovenStatus ZovenTincta_ConfigureColorSensor(ZovenTincta* sensor, int32_t resolution,
                                              int32_t rate) {
-  const auto resolutionCode = Lookup(kColorResolutions, resolution);
-  const auto rateCode = Lookup(kColorRates, rate);
-  if (sensor == nullptr || !resolutionCode || !rateCode) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    sensor->sensor.ConfigureColorSensor(*resolutionCode, *rateCode);
-    return ZOVEN_OK;
-  });
+  return ConfigureColorSensor(Of(sensor), resolution, rate);
 }
 
 ZovenStatus ZovenTinctaReader_Create(int32_t port, ZovenTinctaReader** reader) {
@@ -453,54 +481,23 @@ ZovenStatus ZovenTinctaReader_GetResetCount(const ZovenTinctaReader* reader, uin
 }
 
 ZovenStatus ZovenTinctaReader_SetGain(ZovenTinctaReader* reader, int32_t gain) {
-  const auto code = Lookup(kGains, gain);
-  if (reader == nullptr || !code) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    reader->reader.SetGain(*code);
-    return ZOVEN_OK;
-  });
+  return SetGain(Of(reader), gain);
 }
 
 ZovenStatus ZovenTinctaReader_ConfigureColorSensor(ZovenTinctaReader* reader, int32_t resolution,
                                                    int32_t rate) {
-  const auto resolutionCode = Lookup(kColorResolutions, resolution);
-  const auto rateCode = Lookup(kColorRates, rate);
-  if (reader == nullptr || !resolutionCode || !rateCode) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    reader->reader.ConfigureColorSensor(*resolutionCode, *rateCode);
-    return ZOVEN_OK;
-  });
+  return ConfigureColorSensor(Of(reader), resolution, rate);
 }
 
 ZovenStatus ZovenTinctaReader_ConfigureProximitySensor(ZovenTinctaReader* reader,
                                                        int32_t resolution, int32_t rate) {
-  const auto resolutionCode = Lookup(kProximityResolutions, resolution);
-  const auto rateCode = Lookup(kProximityRates, rate);
-  if (reader == nullptr || !resolutionCode || !rateCode) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    reader->reader.ConfigureProximitySensor(*resolutionCode, *rateCode);
-    return ZOVEN_OK;
-  });
+  return ConfigureProximitySensor(Of(reader), resolution, rate);
 }
 
 ZovenStatus ZovenTinctaReader_ConfigureProximitySensorLED(ZovenTinctaReader* reader,
                                                           int32_t frequency, int32_t current,
                                                           uint8_t pulses) {
-  const auto frequencyCode = Lookup(kFrequencies, frequency);
-  const auto currentCode = Lookup(kCurrents, current);
-  if (reader == nullptr || !frequencyCode || !currentCode) {
-    return ZOVEN_INVALID_ARGUMENT;
-  }
-  return Guarded([&] {
-    reader->reader.ConfigureProximitySensorLED(*frequencyCode, *currentCode, pulses);
-    return ZOVEN_OK;
-  });
+  return ConfigureProximitySensorLED(Of(reader), frequency, current, pulses);
 }
 
 ZovenStatus ZovenColorMatch_Create(ZovenColorMatch** matcher) {
