@@ -16,22 +16,23 @@ namespace wpi {
 /// themselves, so the two child slots, the kind tags and their numbering are
 /// its binary interface; the constructors are inline for the same reason.
 class Twine {
+  // What a child slot holds; the numbering is the platform's.
   enum NodeKind : unsigned char {
-    kNull,       // the result of concatenating with a null Twine
-    kEmpty,
-    kTwine,      // child.twine
-    kCString,    // child.cString
-    kStdString,  // child.stdString
-    kStringRef,  // child.stringRef
-    kSmallString,  // a growable character buffer of the platform's; never built here
-    kChar,       // child.character
-    kDecUI,      // child.decUI
-    kDecI,       // child.decI
-    kDecUL,      // *child.decUL
-    kDecL,       // *child.decL
-    kDecULL,     // *child.decULL
-    kDecLL,      // *child.decLL
-    kUHex,       // *child.uHex, in hexadecimal
+    kNull,         ///< Nothing: the result of concatenating with a null Twine.
+    kEmpty,        ///< The empty text.
+    kTwine,        ///< Another Twine (child.twine).
+    kCString,      ///< A NUL-terminated string (child.cString).
+    kStdString,    ///< A standard string (child.stdString).
+    kStringRef,    ///< A StringRef (child.stringRef).
+    kSmallString,  ///< A growable character buffer of the platform's; never built here.
+    kChar,         ///< One character (child.character).
+    kDecUI,        ///< An unsigned int in decimal (child.decUI).
+    kDecI,         ///< An int in decimal (child.decI).
+    kDecUL,        ///< An unsigned long in decimal (*child.decUL).
+    kDecL,         ///< A long in decimal (*child.decL).
+    kDecULL,       ///< An unsigned long long in decimal (*child.decULL).
+    kDecLL,        ///< A long long in decimal (*child.decLL).
+    kUHex,         ///< A 64-bit number in hexadecimal (*child.uHex).
   };
 
   union Child {
