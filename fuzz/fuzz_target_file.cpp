@@ -29,6 +29,7 @@ void CheckValidFile(const TargetFile& file) {
     TINCTA_FUZZ_CHECK(names.insert(target.name).second);
     TINCTA_FUZZ_CHECK(InUnitRange(target.red) && InUnitRange(target.green) &&
                       InUnitRange(target.blue));
+    TINCTA_FUZZ_CHECK(!target.spread || InUnitRange(*target.spread));
   }
 }
 
@@ -40,6 +41,8 @@ void CheckSameFile(const TargetFile& a, const TargetFile& b) {
     TINCTA_FUZZ_CHECK(SameBits(a.targets[i].red, b.targets[i].red));
     TINCTA_FUZZ_CHECK(SameBits(a.targets[i].green, b.targets[i].green));
     TINCTA_FUZZ_CHECK(SameBits(a.targets[i].blue, b.targets[i].blue));
+    TINCTA_FUZZ_CHECK(a.targets[i].spread.has_value() == b.targets[i].spread.has_value());
+    TINCTA_FUZZ_CHECK(!a.targets[i].spread || SameBits(*a.targets[i].spread, *b.targets[i].spread));
   }
 }
 

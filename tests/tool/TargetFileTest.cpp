@@ -35,7 +35,7 @@ TEST(TargetFileTest, WritingAndReadingBackKeepsEveryValueExactly) {
   file.threshold = 0.9417;
   file.targets = {{"red", 0.6116943359375, 0.2315673828125, 0.1566162109375},
                   {"with \"quotes\", commas", 1.0 / 3.0, 0.1 + 0.2, 1e-300},
-                  {"edges", 0.0, 1.0, 0.5}};
+                  {"edges", 0.0, 1.0, 0.5, 0.0123456789}};
   const TargetFileResult back = ParseTargetFile(SerializeTargetFile(file));
   ASSERT_TRUE(back.file) << back.error;
   EXPECT_EQ(back.file->threshold, file.threshold);
@@ -46,6 +46,7 @@ TEST(TargetFileTest, WritingAndReadingBackKeepsEveryValueExactly) {
     EXPECT_EQ(back.file->targets[i].red, file.targets[i].red);
     EXPECT_EQ(back.file->targets[i].green, file.targets[i].green);
     EXPECT_EQ(back.file->targets[i].blue, file.targets[i].blue);
+    EXPECT_EQ(back.file->targets[i].spread, file.targets[i].spread);
   }
 }
 
