@@ -391,6 +391,9 @@ TEST(CommandLineTest, VersionHelpAndUnknownCommands) {
     EXPECT_EQ(help.exitCode, 0) << command;
     EXPECT_THAT(help.out, AllOf(HasSubstr("--scene-time"), HasSubstr("--bus"))) << command;
     EXPECT_THAT(help.out, Not(HasSubstr("--fault"))) << command;
+    for (const std::string& line : Lines(help.out)) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
   }
 
   const ToolRun unknown = RunTool({"--port", "mxp", "paint"});

@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -68,17 +70,17 @@ void AddSettings(CLI::App& app, SensorSettings& settings) {
            "Proximity resolution (with --proximity-rate)")
       ->group(group);
   AddNamed(app, "--proximity-rate", kProximityRateNames, settings.proximityRate,
-           "Proximity measurement rate (with --proximity-resolution)")
+           "Proximity rate (with --proximity-resolution)")
       ->group(group);
   AddNamed(app, "--led-frequency", kLedFrequencyNames, settings.ledFrequency,
-           "LED pulse frequency (with --led-current and --pulses)")
+           "LED pulse frequency (with --led-current, --pulses)")
       ->group(group);
   AddNamed(app, "--led-current", kLedCurrentNames, settings.ledCurrent,
-           "LED pulse current (with --led-frequency and --pulses)")
+           "LED pulse current (with --led-frequency, --pulses)")
       ->group(group);
   app.add_option_function<int>(
          "--pulses", [&settings](int pulses) { settings.pulses = pulses; },
-         "LED pulses per proximity measurement, 0 to 255 (with --led-frequency and --led-current)")
+         "LED pulses per measurement (with the LED options)")
       ->check(CLI::Range(0, 255))
       ->group(group);
 }
@@ -141,6 +143,26 @@ std::string GlobalOptionsHelp(const CLI::App& app) {
   return text;
 }
 
+// text broken into lines of at most width columns.
+std::string WrapText(const std::string& text, std::size_t width) {
+  std::istringstream words(text);
+  std::string word;
+  std::string out;
+  std::size_t column = 0;
+  while (words >> word) {
+    if (column > 0 && column + 1 + word.size() > width) {
+      out += '\n';
+      column = 0;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out + "\n";
+}
+
 int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer);
 
 }  // namespace
@@ -169,9 +191,11 @@ namespace {
 int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
   std::ostream out(&stdoutBuffer);
   CLI::App app{
-      "Meet the colour sensor: check its wiring, watch what it sees, pick target colours.\n"
-      "Without --bus or --sim it talks to an emulated sensor looking at a turning wheel of\n"
-      "red, green, blue and yellow segments and a gap."};
+      "Meet the colour sensor: check its wiring, watch what it sees, pick target\n"
+      "colours. Without --bus or --sim it talks to an emulated sensor looking at a\n"
+      "turning wheel of red, green, blue and yellow segments and a gap, 1 s each:\n"
+      "red centred at 0 s, green 1, blue 2, yellow 3, gap 4 (--scene-time holds it).",
+      "tincta"};
   app.require_subcommand(1);
   app.fallthrough();
   app.set_version_flag("--version", "tincta " TINCTA_VERSION);
@@ -184,10 +208,9 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
   std::string fault = "none";
 
   auto* busOption = app.add_option("--bus", bus,
-                                   "Real hardware through this Linux i2c-dev device file, "
-                                   "for example /dev/i2c-1");
+                                   "Real sensor via this i2c-dev file (/dev/i2c-1)");
   auto* simOption =
-      app.add_flag("--sim", sim, "Simulation: the scene sets the simulated device's values");
+      app.add_flag("--sim", sim, "Platform simulation; the scene sets its values");
   busOption->excludes(simOption);
   app.add_option("--port", port, "The I2C port the sensor is wired to")
       ->check(CLI::IsMember({"onboard", "mxp"}).description(""))
@@ -195,9 +218,7 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
       ->capture_default_str();
   auto* sceneOption =
       app.add_option("--scene-time", sceneTime,
-                     "Hold the demo scene at this many seconds instead of letting the wheel "
-                     "turn (segments are 1 s each: red centred at 0, green 1, blue 2, "
-                     "yellow 3, gap 4)")
+                     "Hold the wheel at this time, in seconds")
           ->group("Emulated and simulated sensor");
   // For tests of the tool's own reports; not a user feature.
   app.add_option("--fault", fault, "Emulated bus fault")
@@ -205,35 +226,48 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
           {"none", "absent", "wrong-id", "fail-reads", "fail-writes", "flaky", "reset"}))
       ->group("");
 
-  CLI::App* probe = app.add_subcommand(
-      "probe", "Start the sensor and say what was found; exit 0 when it was identified");
+  // Descriptions fit the 80-column list of commands; more is said below
+  // each command's own options.
+  std::vector<std::pair<CLI::App*, std::string>> about;
+  CLI::App* probe = app.add_subcommand("probe", "Check the wiring: find and identify the sensor");
+  about.emplace_back(probe,
+                     "Starts the sensor and says what was found: identity, configuration "
+                     "writes, status byte. Exit 0 when the sensor was identified.");
 
   ReadOptions read;
-  CLI::App* readCommand = app.add_subcommand(
-      "read",
-      "Print readings, each from one measurement: raw counts, colour and proximity as text; "
-      "JSON and CSV add CIE XYZ and the time. A failed reading is printed as one");
+  CLI::App* readCommand = app.add_subcommand("read", "Print readings (text, JSON or CSV)");
+  about.emplace_back(readCommand,
+                     "Each reading comes from one measurement. Text shows raw counts, IR, colour "
+                     "and proximity; JSON and CSV add CIE XYZ, the time and a status: ok, "
+                     "failed (no values) or reset (the sensor was started again). Exit 1 when "
+                     "a reading failed.");
   AddSampling(*readCommand, read.sampling);
   AddSettings(*readCommand, read.settings);
 
   MatchOptions match;
   double threshold = 0.0;
   CLI::App* matchCommand =
-      app.add_subcommand("match", "Name each reading after the closest target colour");
+      app.add_subcommand("match", "Name each reading after the closest target");
+  about.emplace_back(matchCommand,
+                     "A reading is named only when its confidence exceeds the threshold. Exit 1 "
+                     "when a reading failed.");
   matchCommand->add_option("--targets", match.targetsPath, "Target file (JSON)")->required();
   auto* thresholdOption =
       matchCommand
           ->add_option("--threshold", threshold,
-                       "Confidence a match must exceed (default: the file's threshold)")
+                       "Confidence to exceed (default: the file's)")
           ->check(kUnitInterval);
   AddSampling(*matchCommand, match.sampling);
   AddSettings(*matchCommand, match.settings);
 
   CalibrateOptions calibrate;
-  CLI::App* calibrateCommand = app.add_subcommand(
-      "calibrate",
-      "Average readings of what the sensor sees now into target NAME of FILE and suggest a "
-      "threshold");
+  CLI::App* calibrateCommand =
+      app.add_subcommand("calibrate", "Learn a target colour and suggest a threshold");
+  about.emplace_back(calibrateCommand,
+                     "Averages readings of what the sensor sees now into target NAME of FILE "
+                     "(failed and dark readings left out) and writes the threshold it "
+                     "suggests, which never rejects the samples. Hold the scene still with "
+                     "--scene-time on the emulated sensor.");
   calibrateCommand->add_option("--name", calibrate.name, "Target name")->required();
   calibrateCommand->add_option("--out", calibrate.outPath, "Target file to create or update")
       ->required();
@@ -246,15 +280,16 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
   AddSettings(*calibrateCommand, calibrate.settings);
 
   SensorSettings config;
-  CLI::App* configCommand = app.add_subcommand(
-      "config",
-      "Write sensor settings. They last until the sensor loses power or a program starts it "
-      "again (which writes the defaults); read, match and calibrate take the same options");
+  CLI::App* configCommand = app.add_subcommand("config", "Write sensor settings");
+  about.emplace_back(configCommand,
+                     "Settings last until the sensor loses power or a program starts it again "
+                     "(which writes the defaults); read, match and calibrate take the same "
+                     "options.");
   AddSettings(*configCommand, config);
 
   const std::string globals = GlobalOptionsHelp(app);
-  for (CLI::App* command : app.get_subcommands({})) {
-    command->footer(globals);
+  for (const auto& [command, text] : about) {
+    command->footer(WrapText(text, 80) + "\n" + globals);
   }
 
   try {
