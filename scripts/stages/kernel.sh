@@ -173,10 +173,10 @@ ours: open-error 0
 ours: transfer-error 0 (none)
 ours: registers 00-05 07 1e 20 1c 12 01
 reading: reports 0
-reading: raw red=2826 green=132356 blue=67591 ir=197121
-reading: ir 197121.0
+reading: raw red=789258 green=918788 blue=854023 ir=983553
+reading: ir 983553.0
 reading: proximity 564
-reading: snapshot red=2826 green=132356 blue=67591 ir=197121 proximity=564
+reading: snapshot red=789258 green=918788 blue=854023 ir=983553 proximity=564
 reading: reset 1
 reading: transfer-error 0 (none)
 foreign: report Unknown device found with same I2C address as ZOVEN color sensor
