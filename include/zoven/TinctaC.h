@@ -115,7 +115,8 @@ ZOVEN_C_LAYOUT(ZovenSnapshot,
                sizeof(ZovenSnapshot) == 20 && offsetof(ZovenSnapshot, proximity) == 16);
 ZOVEN_C_LAYOUT(ZovenStatusSnapshot, sizeof(ZovenStatusSnapshot) == 24 &&
                                          offsetof(ZovenStatusSnapshot, snapshot) == 4);
-ZOVEN_C_LAYOUT(ZovenSettings, sizeof(ZovenSettings) == 32 && offsetof(ZovenSettings, colorRate) == 28);
+ZOVEN_C_LAYOUT(ZovenSettings,
+               sizeof(ZovenSettings) == 32 && offsetof(ZovenSettings, colorRate) == 28);
 ZOVEN_C_LAYOUT(ZovenReading, sizeof(ZovenReading) == 80 && offsetof(ZovenReading, color) == 24 &&
                                    offsetof(ZovenReading, ageNanoseconds) == 48 &&
                                    offsetof(ZovenReading, connected) == 76);
@@ -135,74 +136,77 @@ ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIECo
 #define ZOVEN_TINCTA_SIM_PROXIMITY_NAME "Proximity"
 
 /* The I2C ports, as the platform numbers them. */
-enum ZovenPort { ZOVEN_PORT_ONBOARD = 0, ZOVEN_PORT_MXP = 1 };
+enum ZovenPort {
+  ZOVEN_PORT_ONBOARD = 0, /**< The controller's onboard bus. */
+  ZOVEN_PORT_MXP = 1      /**< The bus on the expansion port. */
+};
 
 /* Bits of the status register's byte. */
 enum ZovenStatusBit {
-  ZOVEN_STATUS_PROXIMITY_DATA_READY = 0x01,
-  ZOVEN_STATUS_PROXIMITY_INTERRUPT = 0x02,
-  ZOVEN_STATUS_PROXIMITY_LOGIC_STATE = 0x04,
-  ZOVEN_STATUS_LIGHT_DATA_READY = 0x08,
-  ZOVEN_STATUS_LIGHT_INTERRUPT = 0x10,
-  ZOVEN_STATUS_RESET_FLAG = 0x20
+  ZOVEN_STATUS_PROXIMITY_DATA_READY = 0x01, /**< Bit 0: a new proximity value is ready. */
+  ZOVEN_STATUS_PROXIMITY_INTERRUPT = 0x02, /**< Bit 1: the proximity interrupt fired. */
+  ZOVEN_STATUS_PROXIMITY_LOGIC_STATE = 0x04, /**< Bit 2: the proximity is past its threshold. */
+  ZOVEN_STATUS_LIGHT_DATA_READY = 0x08, /**< Bit 3: new colour values are ready. */
+  ZOVEN_STATUS_LIGHT_INTERRUPT = 0x10, /**< Bit 4: the light interrupt fired. */
+  ZOVEN_STATUS_RESET_FLAG = 0x20 /**< Bit 5: the sensor has reset since the status was last read. */
 };
 
 /* Configuration codes; each is already at its place in the register byte. */
 enum ZovenGainFactor {
-  ZOVEN_GAIN_1X = 0x00,
-  ZOVEN_GAIN_3X = 0x01,
-  ZOVEN_GAIN_6X = 0x02,
-  ZOVEN_GAIN_9X = 0x03,
-  ZOVEN_GAIN_18X = 0x04
+  ZOVEN_GAIN_1X = 0x00, /**< Gain 1. */
+  ZOVEN_GAIN_3X = 0x01, /**< Gain 3, the default. */
+  ZOVEN_GAIN_6X = 0x02, /**< Gain 6. */
+  ZOVEN_GAIN_9X = 0x03, /**< Gain 9. */
+  ZOVEN_GAIN_18X = 0x04 /**< Gain 18. */
 };
 enum ZovenLEDPulseFrequency {
-  ZOVEN_LED_60KHZ = 0x18,
-  ZOVEN_LED_70KHZ = 0x20,
-  ZOVEN_LED_80KHZ = 0x28,
-  ZOVEN_LED_90KHZ = 0x30,
-  ZOVEN_LED_100KHZ = 0x38
+  ZOVEN_LED_60KHZ = 0x18, /**< 60 kHz, the default. */
+  ZOVEN_LED_70KHZ = 0x20, /**< 70 kHz. */
+  ZOVEN_LED_80KHZ = 0x28, /**< 80 kHz. */
+  ZOVEN_LED_90KHZ = 0x30, /**< 90 kHz. */
+  ZOVEN_LED_100KHZ = 0x38 /**< 100 kHz. */
 };
 enum ZovenLEDCurrent {
-  ZOVEN_LED_PULSE_2MA = 0x00,
-  ZOVEN_LED_PULSE_5MA = 0x01,
-  ZOVEN_LED_PULSE_10MA = 0x02,
-  ZOVEN_LED_PULSE_25MA = 0x03,
-  ZOVEN_LED_PULSE_50MA = 0x04,
-  ZOVEN_LED_PULSE_75MA = 0x05,
-  ZOVEN_LED_PULSE_100MA = 0x06,
-  ZOVEN_LED_PULSE_125MA = 0x07
+  ZOVEN_LED_PULSE_2MA = 0x00, /**< 2.5 mA. */
+  ZOVEN_LED_PULSE_5MA = 0x01, /**< 5 mA. */
+  ZOVEN_LED_PULSE_10MA = 0x02, /**< 10 mA. */
+  ZOVEN_LED_PULSE_25MA = 0x03, /**< 25 mA. */
+  ZOVEN_LED_PULSE_50MA = 0x04, /**< 50 mA. */
+  ZOVEN_LED_PULSE_75MA = 0x05, /**< 75 mA. */
+  ZOVEN_LED_PULSE_100MA = 0x06, /**< 100 mA, the default. */
+  ZOVEN_LED_PULSE_125MA = 0x07 /**< 125 mA. */
 };
 enum ZovenProximityResolution {
-  ZOVEN_PROXIMITY_8BIT = 0x00,
-  ZOVEN_PROXIMITY_9BIT = 0x08,
-  ZOVEN_PROXIMITY_10BIT = 0x10,
-  ZOVEN_PROXIMITY_11BIT = 0x18
+  ZOVEN_PROXIMITY_8BIT = 0x00, /**< 8 bits. */
+  ZOVEN_PROXIMITY_9BIT = 0x08, /**< 9 bits. */
+  ZOVEN_PROXIMITY_10BIT = 0x10, /**< 10 bits. */
+  ZOVEN_PROXIMITY_11BIT = 0x18 /**< 11 bits, the default. */
 };
 enum ZovenProximityMeasurementRate {
-  ZOVEN_PROXIMITY_6MS = 0x01,
-  ZOVEN_PROXIMITY_12MS = 0x02,
-  ZOVEN_PROXIMITY_25MS = 0x03,
-  ZOVEN_PROXIMITY_50MS = 0x04,
-  ZOVEN_PROXIMITY_100MS = 0x05,
-  ZOVEN_PROXIMITY_200MS = 0x06,
-  ZOVEN_PROXIMITY_400MS = 0x07
+  ZOVEN_PROXIMITY_6MS = 0x01, /**< 6.25 ms. */
+  ZOVEN_PROXIMITY_12MS = 0x02, /**< 12.5 ms. */
+  ZOVEN_PROXIMITY_25MS = 0x03, /**< 25 ms. */
+  ZOVEN_PROXIMITY_50MS = 0x04, /**< 50 ms, the default. */
+  ZOVEN_PROXIMITY_100MS = 0x05, /**< 100 ms. */
+  ZOVEN_PROXIMITY_200MS = 0x06, /**< 200 ms. */
+  ZOVEN_PROXIMITY_400MS = 0x07 /**< 400 ms. */
 };
 enum ZovenColorResolution {
-  ZOVEN_COLOR_20BIT = 0x00,
-  ZOVEN_COLOR_19BIT = 0x10,
-  ZOVEN_COLOR_18BIT = 0x20,
-  ZOVEN_COLOR_17BIT = 0x30,
-  ZOVEN_COLOR_16BIT = 0x40,
-  ZOVEN_COLOR_13BIT = 0x50
+  ZOVEN_COLOR_20BIT = 0x00, /**< 20 bits, 400 ms integration: counts 0 to 1048575. */
+  ZOVEN_COLOR_19BIT = 0x10, /**< 19 bits, 200 ms integration: counts 0 to 524287; the default. */
+  ZOVEN_COLOR_18BIT = 0x20, /**< 18 bits, 100 ms integration: counts 0 to 262143. */
+  ZOVEN_COLOR_17BIT = 0x30, /**< 17 bits, 50 ms integration: counts 0 to 131071. */
+  ZOVEN_COLOR_16BIT = 0x40, /**< 16 bits, 25 ms integration: counts 0 to 65535. */
+  ZOVEN_COLOR_13BIT = 0x50 /**< 13 bits, 3.125 ms integration: counts 0 to 8191. */
 };
 enum ZovenColorMeasurementRate {
-  ZOVEN_COLOR_25MS = 0x00,
-  ZOVEN_COLOR_50MS = 0x01,
-  ZOVEN_COLOR_100MS = 0x02,
-  ZOVEN_COLOR_200MS = 0x03,
-  ZOVEN_COLOR_500MS = 0x04,
-  ZOVEN_COLOR_1000MS = 0x05,
-  ZOVEN_COLOR_2000MS = 0x06
+  ZOVEN_COLOR_25MS = 0x00, /**< 25 ms. */
+  ZOVEN_COLOR_50MS = 0x01, /**< 50 ms. */
+  ZOVEN_COLOR_100MS = 0x02, /**< 100 ms, the default. */
+  ZOVEN_COLOR_200MS = 0x03, /**< 200 ms. */
+  ZOVEN_COLOR_500MS = 0x04, /**< 500 ms. */
+  ZOVEN_COLOR_1000MS = 0x05, /**< 1000 ms. */
+  ZOVEN_COLOR_2000MS = 0x06 /**< 2000 ms. */
 };
 
 /* The sensor. Each call is zoven::Tincta's method of the same name. */

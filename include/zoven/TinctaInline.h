@@ -195,72 +195,72 @@ class Tincta {
 
   /// Gain of the colour channels.
   enum class GainFactor : int {
-    k1x = ZOVEN_GAIN_1X,
-    k3x = ZOVEN_GAIN_3X,
-    k6x = ZOVEN_GAIN_6X,
-    k9x = ZOVEN_GAIN_9X,
-    k18x = ZOVEN_GAIN_18X,
+    k1x = ZOVEN_GAIN_1X,  ///< Gain 1.
+    k3x = ZOVEN_GAIN_3X,  ///< Gain 3, the default.
+    k6x = ZOVEN_GAIN_6X,  ///< Gain 6.
+    k9x = ZOVEN_GAIN_9X,  ///< Gain 9.
+    k18x = ZOVEN_GAIN_18X,  ///< Gain 18.
   };
 
   /// Frequency of the proximity LED's pulses.
   enum class LEDPulseFrequency : int {
-    k60kHz = ZOVEN_LED_60KHZ,
-    k70kHz = ZOVEN_LED_70KHZ,
-    k80kHz = ZOVEN_LED_80KHZ,
-    k90kHz = ZOVEN_LED_90KHZ,
-    k100kHz = ZOVEN_LED_100KHZ,
+    k60kHz = ZOVEN_LED_60KHZ,  ///< 60 kHz, the default.
+    k70kHz = ZOVEN_LED_70KHZ,  ///< 70 kHz.
+    k80kHz = ZOVEN_LED_80KHZ,  ///< 80 kHz.
+    k90kHz = ZOVEN_LED_90KHZ,  ///< 90 kHz.
+    k100kHz = ZOVEN_LED_100KHZ,  ///< 100 kHz.
   };
 
   /// Pulse current of the proximity LED.
   enum class LEDCurrent : int {
-    kPulse2mA = ZOVEN_LED_PULSE_2MA,
-    kPulse5mA = ZOVEN_LED_PULSE_5MA,
-    kPulse10mA = ZOVEN_LED_PULSE_10MA,
-    kPulse25mA = ZOVEN_LED_PULSE_25MA,
-    kPulse50mA = ZOVEN_LED_PULSE_50MA,
-    kPulse75mA = ZOVEN_LED_PULSE_75MA,
-    kPulse100mA = ZOVEN_LED_PULSE_100MA,
-    kPulse125mA = ZOVEN_LED_PULSE_125MA,
+    kPulse2mA = ZOVEN_LED_PULSE_2MA,  ///< 2.5 mA.
+    kPulse5mA = ZOVEN_LED_PULSE_5MA,  ///< 5 mA.
+    kPulse10mA = ZOVEN_LED_PULSE_10MA,  ///< 10 mA.
+    kPulse25mA = ZOVEN_LED_PULSE_25MA,  ///< 25 mA.
+    kPulse50mA = ZOVEN_LED_PULSE_50MA,  ///< 50 mA.
+    kPulse75mA = ZOVEN_LED_PULSE_75MA,  ///< 75 mA.
+    kPulse100mA = ZOVEN_LED_PULSE_100MA,  ///< 100 mA, the default.
+    kPulse125mA = ZOVEN_LED_PULSE_125MA,  ///< 125 mA.
   };
 
   /// Resolution of the proximity value.
   enum class ProximityResolution : int {
-    k8bit = ZOVEN_PROXIMITY_8BIT,
-    k9bit = ZOVEN_PROXIMITY_9BIT,
-    k10bit = ZOVEN_PROXIMITY_10BIT,
-    k11bit = ZOVEN_PROXIMITY_11BIT,
+    k8bit = ZOVEN_PROXIMITY_8BIT,  ///< 8 bits.
+    k9bit = ZOVEN_PROXIMITY_9BIT,  ///< 9 bits.
+    k10bit = ZOVEN_PROXIMITY_10BIT,  ///< 10 bits.
+    k11bit = ZOVEN_PROXIMITY_11BIT,  ///< 11 bits, the default.
   };
 
   /// Time between proximity measurements.
   enum class ProximityMeasurementRate : int {
-    k6ms = ZOVEN_PROXIMITY_6MS,
-    k12ms = ZOVEN_PROXIMITY_12MS,
-    k25ms = ZOVEN_PROXIMITY_25MS,
-    k50ms = ZOVEN_PROXIMITY_50MS,
-    k100ms = ZOVEN_PROXIMITY_100MS,
-    k200ms = ZOVEN_PROXIMITY_200MS,
-    k400ms = ZOVEN_PROXIMITY_400MS,
+    k6ms = ZOVEN_PROXIMITY_6MS,  ///< 6.25 ms.
+    k12ms = ZOVEN_PROXIMITY_12MS,  ///< 12.5 ms.
+    k25ms = ZOVEN_PROXIMITY_25MS,  ///< 25 ms.
+    k50ms = ZOVEN_PROXIMITY_50MS,  ///< 50 ms, the default.
+    k100ms = ZOVEN_PROXIMITY_100MS,  ///< 100 ms.
+    k200ms = ZOVEN_PROXIMITY_200MS,  ///< 200 ms.
+    k400ms = ZOVEN_PROXIMITY_400MS,  ///< 400 ms.
   };
 
   /// Resolution and integration time of the colour channels.
   enum class ColorResolution : int {
-    k20bit = ZOVEN_COLOR_20BIT,
-    k19bit = ZOVEN_COLOR_19BIT,
-    k18bit = ZOVEN_COLOR_18BIT,
-    k17bit = ZOVEN_COLOR_17BIT,
-    k16bit = ZOVEN_COLOR_16BIT,
-    k13bit = ZOVEN_COLOR_13BIT,
+    k20bit = ZOVEN_COLOR_20BIT,  ///< 20 bits, 400 ms integration: counts 0 to 1048575.
+    k19bit = ZOVEN_COLOR_19BIT,  ///< 19 bits, 200 ms integration: counts 0 to 524287; the default.
+    k18bit = ZOVEN_COLOR_18BIT,  ///< 18 bits, 100 ms integration: counts 0 to 262143.
+    k17bit = ZOVEN_COLOR_17BIT,  ///< 17 bits, 50 ms integration: counts 0 to 131071.
+    k16bit = ZOVEN_COLOR_16BIT,  ///< 16 bits, 25 ms integration: counts 0 to 65535.
+    k13bit = ZOVEN_COLOR_13BIT,  ///< 13 bits, 3.125 ms integration: counts 0 to 8191.
   };
 
   /// Time between colour measurements.
   enum class ColorMeasurementRate : int {
-    k25ms = ZOVEN_COLOR_25MS,
-    k50ms = ZOVEN_COLOR_50MS,
-    k100ms = ZOVEN_COLOR_100MS,
-    k200ms = ZOVEN_COLOR_200MS,
-    k500ms = ZOVEN_COLOR_500MS,
-    k1000ms = ZOVEN_COLOR_1000MS,
-    k2000ms = ZOVEN_COLOR_2000MS,
+    k25ms = ZOVEN_COLOR_25MS,  ///< 25 ms.
+    k50ms = ZOVEN_COLOR_50MS,  ///< 50 ms.
+    k100ms = ZOVEN_COLOR_100MS,  ///< 100 ms, the default.
+    k200ms = ZOVEN_COLOR_200MS,  ///< 200 ms.
+    k500ms = ZOVEN_COLOR_500MS,  ///< 500 ms.
+    k1000ms = ZOVEN_COLOR_1000MS,  ///< 1000 ms.
+    k2000ms = ZOVEN_COLOR_2000MS,  ///< 2000 ms.
   };
 
   /// Raw counts of the four light channels.
@@ -287,7 +287,7 @@ class Tincta {
     uint8_t proximityLogicState : 1;  ///< Bit 2: the proximity is past its threshold.
     uint8_t lightDataReady : 1;       ///< Bit 3: new colour values are ready.
     uint8_t lightInterrupt : 1;       ///< Bit 4: the light interrupt fired.
-    uint8_t resetFlag : 1;            ///< Bit 5: the sensor has reset since the status was last read.
+    uint8_t resetFlag : 1;            ///< Bit 5: the sensor has reset since the last status read.
     uint8_t reserved : 2;             ///< Bits 6-7.
   };
 
@@ -314,9 +314,9 @@ class Tincta {
   /// The settings the configuration operations write.
   struct Settings {
     GainFactor gain = GainFactor::k3x;                                       ///< Colour gain.
-    LEDPulseFrequency ledFrequency = LEDPulseFrequency::k60kHz;              ///< LED pulse frequency.
+    LEDPulseFrequency ledFrequency = LEDPulseFrequency::k60kHz;             ///< LED frequency.
     LEDCurrent ledCurrent = LEDCurrent::kPulse100mA;                         ///< LED pulse current.
-    uint8_t ledPulses = 32;                                                  ///< LED pulses per measurement.
+    uint8_t ledPulses = 32;                                                  ///< LED pulses.
     ProximityResolution proximityResolution = ProximityResolution::k11bit;  ///< Proximity bits.
     ProximityMeasurementRate proximityRate = ProximityMeasurementRate::k50ms;  ///< Proximity rate.
     ColorResolution colorResolution = ColorResolution::k19bit;              ///< Colour bits.

@@ -19,9 +19,9 @@ namespace hal {
 
 // Out of line in the platform's HAL, so C++ there; a name and a C call here.
 SimDevice::SimDevice(const char* name, int index, int channel)
-    : m_handle(name == nullptr
-                   ? 0
-                   : HAL_CreateSimDevice(standin::detail::SimDeviceKey(name, index, channel).c_str())) {}
+    : m_handle(name == nullptr ? 0
+                               : HAL_CreateSimDevice(
+                                     standin::detail::SimDeviceKey(name, index, channel).c_str())) {}
 
 }  // namespace hal
 
