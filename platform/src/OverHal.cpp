@@ -18,10 +18,11 @@
 namespace hal {
 
 // Out of line in the platform's HAL, so C++ there; a name and a C call here.
-SimDevice::SimDevice(const char* name, int index, int channel)
-    : m_handle(name == nullptr ? 0
-                               : HAL_CreateSimDevice(
-                                     standin::detail::SimDeviceKey(name, index, channel).c_str())) {}
+SimDevice::SimDevice(const char* name, int index, int channel) {
+  if (name != nullptr) {
+    m_handle = HAL_CreateSimDevice(standin::detail::SimDeviceKey(name, index, channel).c_str());
+  }
+}
 
 }  // namespace hal
 
