@@ -46,15 +46,16 @@ class ReaderTest extends SensorTestBase {
     assertTrue(reader.waitForPolls(polls + n, kCap), "the reader polls");
   }
 
-  // The chip behind a gate that holds every read after the first until
-  // released, so that a test sees exactly one poll's traffic however late it
-  // looks.
-  Bus.Device gatedChip(CountDownLatch release) {
+  // The chip behind a gate: the first freeReads reads pass, every later one
+  // counts down entered and waits until release, so that a test sees exactly
+  // the traffic it allows however late it looks.
+  Bus.Device gatedChip(int freeReads, CountDownLatch entered, CountDownLatch release) {
     AtomicInteger reads = new AtomicInteger();
     return new Bus.Device() {
       @Override
       public boolean read(int registerAddress, int count, byte[] data) {
-        if (reads.incrementAndGet() > 1) {
+        if (reads.incrementAndGet() > freeReads) {
+          entered.countDown();
           try {
             release.await();
           } catch (InterruptedException e) {
@@ -77,7 +78,7 @@ class ReaderTest extends SensorTestBase {
     chip.setProximity(99);
     Tincta sensor = openConfigured();
     CountDownLatch release = new CountDownLatch(1);
-    Bus.attach(kPort.value, Tincta.kAddress, gatedChip(release));
+    Bus.attach(kPort.value, Tincta.kAddress, gatedChip(1, new CountDownLatch(1), release));
     try {
       reader = new TinctaReader(sensor);
       assertTrue(reader.waitForPolls(1, kCap));
@@ -227,23 +228,7 @@ class ReaderTest extends SensorTestBase {
     Tincta sensor = openConfigured();
     CountDownLatch entered = new CountDownLatch(1);
     CountDownLatch release = new CountDownLatch(1);
-    Bus.attach(kPort.value, Tincta.kAddress, new Bus.Device() {
-      @Override
-      public boolean read(int registerAddress, int count, byte[] data) {
-        entered.countDown();
-        try {
-          release.await();
-        } catch (InterruptedException e) {
-          Thread.currentThread().interrupt();
-        }
-        return chip.read(registerAddress, count, data);
-      }
-
-      @Override
-      public boolean write(int registerAddress, int data) {
-        return chip.write(registerAddress, data);
-      }
-    });
+    Bus.attach(kPort.value, Tincta.kAddress, gatedChip(0, entered, release));
     reader = new TinctaReader(sensor);
     entered.await();
     int[] transfersWhenClosed = {-1};
