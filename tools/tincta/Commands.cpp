@@ -26,44 +26,6 @@ std::string Hex(unsigned value) {
   return buffer;
 }
 
-// Words of text broken into lines of at most width characters. A quoted
-// passage is never broken, so that a message can be searched for as quoted.
-std::string Wrap(const std::string& text, std::size_t width) {
-  std::vector<std::string> units;
-  std::string unit;
-  bool quoted = false;
-  for (const char c : text) {
-    if (c == ' ' && !quoted) {
-      if (!unit.empty()) {
-        units.push_back(std::move(unit));
-        unit.clear();
-      }
-      continue;
-    }
-    if (c == '"') {
-      quoted = !quoted;
-    }
-    unit += c;
-  }
-  if (!unit.empty()) {
-    units.push_back(std::move(unit));
-  }
-  std::string out;
-  std::size_t column = 0;
-  for (const std::string& word : units) {
-    if (column > 0 && column + 1 + word.size() > width) {
-      out += '\n';
-      column = 0;
-    } else if (column > 0) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-  }
-  return out;
-}
-
 // Why construction did not give a usable sensor, in one clause.
 std::string WhyNotIdentified(const ConstructionFacts& facts) {
   std::string why;

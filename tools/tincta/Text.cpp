@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace zoven::tool {
 
@@ -205,6 +206,42 @@ void AppendTimestamp(std::string& out, std::chrono::system_clock::time_point tim
 std::string Fixed(double value, int digits) {
   std::string out;
   AppendFixed(out, value, digits);
+  return out;
+}
+
+std::string Wrap(const std::string& text, std::size_t width) {
+  std::vector<std::string> units;
+  std::string unit;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == ' ' && !quoted) {
+      if (!unit.empty()) {
+        units.push_back(std::move(unit));
+        unit.clear();
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+    }
+    unit += c;
+  }
+  if (!unit.empty()) {
+    units.push_back(std::move(unit));
+  }
+  std::string out;
+  std::size_t column = 0;
+  for (const std::string& word : units) {
+    if (column > 0 && column + 1 + word.size() > width) {
+      out += '\n';
+      column = 0;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
   return out;
 }
 

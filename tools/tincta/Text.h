@@ -40,6 +40,10 @@ void AppendUnsigned(std::string& out, uint64_t value);
 /// Append the UTC time as ISO 8601 with milliseconds, 2026-01-02T03:04:05.678Z.
 void AppendTimestamp(std::string& out, std::chrono::system_clock::time_point time);
 
+/// Words of text broken into lines of at most width characters. A quoted
+/// passage is never broken, so that a message can be searched for as quoted.
+std::string Wrap(const std::string& text, std::size_t width);
+
 /// value with digits decimals, as printf's %.*f would.
 std::string Fixed(double value, int digits);
 

@@ -143,26 +143,6 @@ std::string GlobalOptionsHelp(const CLI::App& app) {
   return text;
 }
 
-// text broken into lines of at most width columns.
-std::string WrapText(const std::string& text, std::size_t width) {
-  std::istringstream words(text);
-  std::string word;
-  std::string out;
-  std::size_t column = 0;
-  while (words >> word) {
-    if (column > 0 && column + 1 + word.size() > width) {
-      out += '\n';
-      column = 0;
-    } else if (column > 0) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-  }
-  return out + "\n";
-}
-
 int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer);
 
 }  // namespace
@@ -289,7 +269,7 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
 
   const std::string globals = GlobalOptionsHelp(app);
   for (const auto& [command, text] : about) {
-    command->footer(WrapText(text, 80) + "\n" + globals);
+    command->footer(Wrap(text, 80) + "\n\n" + globals);
   }
 
   try {
