@@ -30,6 +30,15 @@ Reading SomeReading(uint32_t i) {
   return reading;
 }
 
+// 64 readings of slightly different counts, so no line is a cached copy.
+std::vector<Reading> SomeReadings() {
+  std::vector<Reading> readings;
+  for (uint32_t i = 0; i < 64; ++i) {
+    readings.push_back(SomeReading(i));
+  }
+  return readings;
+}
+
 struct NullOutput {
   NullOutput() : fd(open("/dev/null", O_WRONLY)), buffer(fd) {}
   ~NullOutput() {
@@ -42,10 +51,7 @@ struct NullOutput {
 
 void BM_ReadJsonLine(benchmark::State& state) {
   NullOutput out;
-  std::vector<Reading> readings;
-  for (uint32_t i = 0; i < 64; ++i) {
-    readings.push_back(SomeReading(i));
-  }
+  const std::vector<Reading> readings = SomeReadings();
   std::string line;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -71,10 +77,7 @@ void BM_MatchJsonLine(benchmark::State& state) {
   NullOutput out;
   const TargetFile file = ExampleTargets();
   TargetMatcher matcher(file, file.threshold);
-  std::vector<Reading> readings;
-  for (uint32_t i = 0; i < 64; ++i) {
-    readings.push_back(SomeReading(i));
-  }
+  const std::vector<Reading> readings = SomeReadings();
   std::string line;
   std::size_t i = 0;
   for (auto _ : state) {
