@@ -1,0 +1,30 @@
+"""Runs the suites against the stand-in of RobotPy's wpilib and hal.
+
+The stand-in (``python/standin``) goes first on the path; the package comes
+from ``python/src`` unless TINCTA_USE_INSTALLED is set, in which case the
+installed one is tested.
+"""
+
+import os
+import sys
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_PYTHON = os.path.dirname(_HERE)
+sys.path.insert(0, os.path.join(_PYTHON, "standin"))
+if not os.environ.get("TINCTA_USE_INSTALLED"):
+    sys.path.insert(0, os.path.join(_PYTHON, "src"))
+sys.path.insert(0, _HERE)
+
+import pytest  # noqa: E402
+
+import zoven_standin  # noqa: E402
+
+
+@pytest.fixture(autouse=True)
+def standin():
+    """A clean stand-in in the newest season; reset again afterwards."""
+    zoven_standin.reset()
+    zoven_standin.useSeason(2026)
+    yield zoven_standin
+    zoven_standin.reset()
+    zoven_standin.useSeason(2026)
