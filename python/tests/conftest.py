@@ -28,3 +28,27 @@ def standin():
     yield zoven_standin
     zoven_standin.reset()
     zoven_standin.useSeason(2026)
+
+
+@pytest.fixture
+def chip(standin):
+    """The chip model at the onboard port."""
+    import wpilib
+    from chip_model import ChipModel
+    from tincta import Tincta
+
+    model = ChipModel()
+    standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, model)
+    return model
+
+
+@pytest.fixture
+def configured(chip):
+    """A sensor on the chip, constructed and configured, with the chip's log cleared."""
+    import wpilib
+    from tincta import Tincta
+
+    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    chip.clearTransfers()
+    yield sensor
+    sensor.close()

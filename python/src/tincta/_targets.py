@@ -14,6 +14,7 @@ hold here.
 import json
 import math
 import os
+import stat
 from typing import Any, Dict, List, NamedTuple, Optional, Union
 
 from . import _platform
@@ -65,18 +66,41 @@ def loadTargetFile(path: Union[str, "os.PathLike[str]"]) -> TargetFile:
         file cannot be read or breaks a rule; nothing is returned half-read
     """
     full = deployPath(path)
+    return parseTargetFile(_readWholeFile(full), full)
+
+
+def _readWholeFile(path: str) -> bytes:
+    # Non-blocking, so that a FIFO with no writer is refused at once rather
+    # than waited on; only a regular file of at most the limit is read.
+    flags = os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0)
     try:
-        with open(full, "rb") as stream:
-            if not os.path.isfile(full):
-                raise TargetFileError("%s: is not a regular file" % full)
-            data = stream.read(MAX_FILE_BYTES + 1)
-    except IsADirectoryError:
-        raise TargetFileError("%s: is a directory" % full) from None
+        fd = os.open(path, flags)
     except FileNotFoundError:
-        raise TargetFileError("%s: no such file" % full) from None
+        raise TargetFileError("%s: no such file" % path) from None
+    except IsADirectoryError:
+        raise TargetFileError("%s: is a directory" % path) from None
     except OSError as e:
-        raise TargetFileError("%s: %s" % (full, e.strerror or e)) from None
-    return parseTargetFile(data, full)
+        raise TargetFileError("%s: %s" % (path, e.strerror or e)) from None
+    try:
+        info = os.fstat(fd)
+        if stat.S_ISDIR(info.st_mode):
+            raise TargetFileError("%s: is a directory" % path)
+        if not stat.S_ISREG(info.st_mode):
+            raise TargetFileError("%s: is not a regular file" % path)
+        chunks = []
+        size = 0
+        # One byte past the limit at most: a file that grows meanwhile is refused too.
+        while size <= MAX_FILE_BYTES:
+            chunk = os.read(fd, 1 << 16)
+            if not chunk:
+                break
+            chunks.append(chunk)
+            size += len(chunk)
+        return b"".join(chunks)
+    except OSError as e:
+        raise TargetFileError("%s: %s" % (path, e.strerror or e)) from None
+    finally:
+        os.close(fd)
 
 
 def parseTargetFile(data: Union[bytes, str], source: str = "<target file>") -> TargetFile:
