@@ -23,3 +23,14 @@ def test_there_are_sources():
 def test_parses_as_python_3_8(path):
     with open(path, encoding="utf-8") as stream:
         ast.parse(stream.read(), filename=path, feature_version=(3, 8))
+
+
+def test_one_version_everywhere():
+    import re
+
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as stream:
+        project = re.search(r"project\(\s*\w+\s+VERSION\s+([0-9.]+)", stream.read()).group(1)
+    with open(os.path.join(ROOT, "python", "pyproject.toml"), encoding="utf-8") as stream:
+        assert 'version = "%s"' % project in stream.read()
+    with open(os.path.join(ROOT, "python", "src", "tincta", "__init__.py"), encoding="utf-8") as s:
+        assert '__version__ = "%s"' % project in s.read()
