@@ -36,12 +36,12 @@ class GamePieceRobot(wpilib.TimedRobot):
         self.reader.configureColorSensor(
             Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms
         )
-        self.matcher = ColorMatch()
         try:
-            self.matcher.loadTargets("targets.json")
+            self.matcher = ColorMatch.loadDeployedTargetFile("targets.json")
         except TargetFileError as e:
             # Without targets every piece is "unknown"; presence still works.
             driverStation("reportError")(str(e), False)
+            self.matcher = ColorMatch()
         self.present = False
         self.piece = "none"
         self.reported: Optional[str] = None

@@ -74,7 +74,7 @@ def test_named_targets_come_back_with_their_names():
     m = ColorMatch()
     m.addColorMatch(wpilib.Color(*RED), "cone")
     m.addColorMatch(wpilib.Color(*GREEN))
-    assert m.getTargetNames() == ["cone", ""]
+    assert [t.name for t in m.getTargets()] == ["cone", ""]
     assert m.matchClosestColor(wpilib.Color(0.9, 0.1, 0.0)).name == "cone"
     with pytest.raises(TypeError):
         m.addColorMatch((1.0, 0.0, 0.0))

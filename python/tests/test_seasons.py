@@ -48,8 +48,9 @@ def test_colours_are_built_from_floats(season, standin):
     # From 2024 wpilib.Color(1, 0, 0) is the 0-255 constructor; a target file
     # written with whole numbers must still give pure red.
     standin.useSeason(season)
-    matcher = ColorMatch()
-    matcher.useTargetFile(TargetFile(0.5, [Target("red", 1, 0, 0), Target("green", 0, 1, 0)]))
+    matcher = ColorMatch.fromTargetFile(
+        TargetFile(0.5, [Target("red", 1, 0, 0), Target("green", 0, 1, 0)])
+    )
     result = matcher.matchColor(Tincta.toColor(Tincta.RawColor(500, 0, 0, 0)))
     assert result is not None and result.name == "red"
     assert result.color.red == 1.0

@@ -1,5 +1,6 @@
-"""Target files: the rules of the tincta tool's files, one error line naming
-the file and the field, nothing half-loaded, names on the results."""
+"""Target files: the shared cases every library must load alike (the same
+targets, or the same one error line naming the file and the field), nothing
+half-loaded, names on the results."""
 
 import json
 import os
@@ -11,6 +12,48 @@ from hypothesis import strategies as st
 
 from tincta import ColorMatch, TargetFileError, checkTargetName, loadTargetFile, parseTargetFile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+CASES_DIR = os.path.join(ROOT, "tests", "vectors", "target-files")
+
+
+def sharedCases():
+    path = os.path.join(CASES_DIR, "cases.tsv")
+    if not os.path.exists(path):
+        return []
+    cases = []
+    with open(path, encoding="utf-8") as stream:
+        for line in stream:
+            line = line.rstrip("\n")
+            if line and not line.startswith("#"):
+                cases.append(line.split("\t"))
+    return cases
+
+
+CASES = sharedCases()
+
+
+@pytest.mark.skipif(not CASES, reason="no shared target-file cases in this tree")
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c[0] if isinstance(c, list) else "none")
+def test_shared_case(case):
+    path = os.path.join(CASES_DIR, case[0])
+    if case[1] == "error":
+        with pytest.raises(TargetFileError) as caught:
+            ColorMatch.loadTargetFile(path)
+        assert str(caught.value) == path + ": " + case[2]
+        return
+    file = loadTargetFile(path)
+    assert file.threshold == float(case[2])
+    expected = []
+    for spec in case[3:]:
+        name, _, components = spec.rpartition("=")
+        expected.append((name, *(float(c) for c in components.split(","))))
+    assert [(t.name, t.red, t.green, t.blue) for t in file.targets] == expected
+    matcher = ColorMatch.loadTargetFile(path)
+    assert [t.name for t in matcher.getTargets()] == [e[0] for e in expected]
+    assert matcher.getConfidenceThreshold() == float(case[2])
+
+
 GOOD = {
     "threshold": 0.9,
     "targets": [
@@ -20,76 +63,44 @@ GOOD = {
 }
 
 
-def withTarget(**fields):
-    document = json.loads(json.dumps(GOOD))
-    document["targets"][1].update(fields)
-    return json.dumps(document)
-
-
-def test_a_good_file():
-    file = parseTargetFile(json.dumps(GOOD))
-    assert file.threshold == 0.9
-    assert [t.name for t in file.targets] == ["cone", "cube"]
+def test_a_good_file_and_its_named_matches(tmp_path, standin):
+    (tmp_path / "targets.json").write_text(json.dumps(GOOD), encoding="utf-8")
+    file = loadTargetFile(str(tmp_path / "targets.json"))
     assert file.targets[0].spread == 0.02 and file.targets[1].spread is None
+    standin.setDeployDirectory(str(tmp_path))
+    matcher = ColorMatch.loadDeployedTargetFile("targets.json")
+    assert matcher.getConfidenceThreshold() == 0.9
+    assert [(t.name, t.color) for t in matcher.getTargets()] == [
+        ("cone", wpilib.Color(0.5, 0.4, 0.1)),
+        ("cube", wpilib.Color(0.3, 0.2, 0.5)),
+    ]
+    result = matcher.matchColor(wpilib.Color(0.3, 0.2, 0.5))
+    assert result is not None and result.name == "cube" and result.confidence > 0.99
 
 
 @pytest.mark.parametrize(
-    "text, error",
+    "data, error",
     [
-        ("[]", 'the top level must be an object with "threshold" and "targets", got []'),
-        ('{"threshold": 0.9}', 'missing "targets"'),
-        ('{"targets": []}', 'missing "threshold"'),
-        ('{"threshold": 0.9, "targets": [], "x": 1}', 'unknown key "x"'),
-        ('{"threshold": 1.5, "targets": []}', '"threshold" must be a number in [0, 1], got 1.5'),
-        ('{"threshold": true, "targets": []}', '"threshold" must be a number in [0, 1], got true'),
-        ('{"threshold": NaN, "targets": []}', "not valid JSON"),
-        ('{"threshold": 1e999, "targets": []}', "must be a number in [0, 1]"),
-        ('{"threshold": 0.9, "targets": {}}', '"targets" must be a list, got {}'),
-        ('{"threshold": 0.9, "targets": [7]}', "targets[0] must be an object"),
-        ("{", "not valid JSON"),
-        (b'{"threshold": 0.9, "targets": []}\xff', "not valid JSON: invalid UTF-8 at byte 33"),
-        ("[" * 33 + "]" * 33, "nested deeper than 32 levels"),
-        (withTarget(red=-0.1), "targets[1].red must be a number in [0, 1], got -0.1"),
-        (withTarget(green="0.5"), 'targets[1].green must be a number in [0, 1], got "0.5"'),
-        (withTarget(spread=2), "targets[1].spread must be a number in [0, 1], got 2"),
-        (withTarget(colour=1), 'targets[1]: unknown key "colour"'),
-        (withTarget(name="cone"), 'targets[1].name "cone" is already used by targets[0]'),
-        (withTarget(name=""), "targets[1].name must not be empty"),
-        (withTarget(name=3), "targets[1].name must be a string, got 3"),
-        (withTarget(name="a\nb"), "targets[1].name \"a\\x0Ab\" must not contain control"),
-        (withTarget(name="a\u200bb"), "(U+200B at byte 1)"),
-        (withTarget(name="\ud800"), "is not valid UTF-8"),
+        (b" " * ((16 << 20) + 1), "larger than the limit of 16 MiB"),
+        (b"[" * 33 + b"]" * 33, "nested deeper than 32 levels (a target file needs 3)"),
+        (b'{"threshold": 0.9, "targets": []}\xff', "not valid JSON: unexpected byte \\xFF after"),
+        ('{"threshold": 0.9, "targets": [{"name": "\ud800"}]}', "invalid UTF-8"),
+        ('{"threshold": 0.9, "targets": [], "threshold": 0.8}', 'key "threshold" given twice'),
+        ('{"threshold": 0.9,\n "targets": 7}', '"targets" must be a list, got 7'),
+        ('{"threshold": 0.9,\n "targets": [1 }', "expected ',' or ']' but found '}' at line 2, column 16"),
+        ('{"threshold": 0.9,\n "targets": [}', "unexpected '}' at line 2, column 14"),
+        ('{"threshold": 0.9, "targets": [{"name": "a\\uD800"}]}', "high surrogate"),
     ],
 )
-def test_a_bad_file_gives_one_line_naming_file_and_field(text, error):
+def test_more_bad_files(data, error):
     with pytest.raises(TargetFileError) as caught:
-        parseTargetFile(text, "deploy/targets.json")
-    message = str(caught.value)
-    assert message.startswith("deploy/targets.json: ")
-    assert error in message
-    assert "\n" not in message
-
-
-def test_the_size_limit():
-    with pytest.raises(TargetFileError, match="larger than the limit of 16 MiB"):
-        parseTargetFile(b" " * ((16 << 20) + 1))
+        parseTargetFile(data, "t.json")
+    assert str(caught.value).startswith("t.json: ") and error in str(caught.value)
 
 
 def test_names_may_be_any_visible_text():
     assert checkTargetName("Kegel 🟡 gelb") == ""
-
-
-def test_loading_from_the_deploy_directory_names_the_targets(tmp_path, standin):
-    deploy = tmp_path / "deploy"
-    deploy.mkdir()
-    (deploy / "targets.json").write_text(json.dumps(GOOD), encoding="utf-8")
-    standin.setDeployDirectory(str(deploy))
-    matcher = ColorMatch()
-    file = matcher.loadTargets("targets.json")
-    assert len(file.targets) == 2
-    assert matcher.getConfidenceThreshold() == 0.9
-    result = matcher.matchColor(wpilib.Color(0.3, 0.2, 0.5))
-    assert result is not None and result.name == "cube"
+    assert "U+200B" in checkTargetName("a\u200bb")
 
 
 @pytest.mark.parametrize("season", [2020, 2021])
@@ -97,60 +108,71 @@ def test_before_2022_the_deploy_directory_is_beside_the_main_file(season, standi
     import sys
     import types
 
-    from tincta import _platform
-
     standin.useSeason(season)
     main = types.ModuleType("__main__")
     main.__file__ = "/home/lvuser/py/robot.py"
     monkeypatch.setitem(sys.modules, "__main__", main)
-    assert _platform.deployDirectory() == "/home/lvuser/py/deploy"
+    assert ColorMatch.getDeployDirectory() == "/home/lvuser/py/deploy"
 
 
-def test_a_bad_file_changes_nothing(tmp_path):
-    matcher = ColorMatch()
-    matcher.addColorMatch(wpilib.Color(1.0, 0.0, 0.0), "kept")
-    bad = tmp_path / "bad.json"
-    bad.write_text(withTarget(blue=7), encoding="utf-8")
-    with pytest.raises(TargetFileError) as caught:
-        matcher.loadTargets(str(bad))
-    assert str(bad) in str(caught.value) and "targets[1].blue" in str(caught.value)
-    assert matcher.getTargetNames() == ["kept"]
-    assert matcher.getConfidenceThreshold() == 0.95
-
-
-@pytest.mark.parametrize("make, error", [(None, "no such file"), ("dir", "is a directory")])
+@pytest.mark.parametrize(
+    "make, error",
+    [
+        (None, "no such file"),
+        ("dir", "is a directory"),
+        ("fifo", "is a FIFO, not a regular file"),  # refused without blocking
+        ("dangling", "is a symbolic link to a missing file"),
+        ("big", "is 16777217 bytes, more than the limit of 16 MiB"),
+    ],
+)
 def test_files_that_cannot_be_read(tmp_path, make, error):
     path = tmp_path / "targets.json"
     if make == "dir":
         path.mkdir()
-    with pytest.raises(TargetFileError, match=error):
-        loadTargetFile(str(path))
-
-
-@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="no FIFOs here")
-def test_a_fifo_is_refused_without_blocking(tmp_path):
-    fifo = tmp_path / "targets.json"
-    os.mkfifo(str(fifo))
-    with pytest.raises(TargetFileError, match="not a regular file"):
-        loadTargetFile(str(fifo))
+    elif make == "fifo":
+        if not hasattr(os, "mkfifo"):
+            pytest.skip("no FIFOs here")
+        os.mkfifo(str(path))
+    elif make == "dangling":
+        path.symlink_to(tmp_path / "gone.json")
+    elif make == "big":
+        with open(str(path), "wb") as stream:
+            stream.truncate((16 << 20) + 1)
+    with pytest.raises(TargetFileError) as caught:
+        ColorMatch.loadTargetFile(str(path))
+    assert str(caught.value) == "%s: %s" % (path, error)
 
 
 def test_the_tools_example_file_loads():
-    here = os.path.dirname(os.path.abspath(__file__))
-    example = os.path.join(here, "..", "..", "examples", "targets.json")
-    assert [t.name for t in loadTargetFile(os.path.abspath(example)).targets] == [
-        "red", "green", "blue", "yellow",
-    ]  # fmt: skip
+    example = os.path.join(ROOT, "examples", "targets.json")
+    assert [t.name for t in loadTargetFile(example).targets] == ["red", "green", "blue", "yellow"]
+
+
+def test_the_error_names_a_path_in_printable_form(tmp_path):
+    path = tmp_path / "zielfarben\u00e4.json"
+    path.write_text("[]", encoding="utf-8")
+    with pytest.raises(TargetFileError) as caught:
+        loadTargetFile(str(path))
+    assert str(caught.value).startswith(str(tmp_path) + "/zielfarben\\xC3\\xA4.json: the top level")
 
 
 @settings(max_examples=300, deadline=None)
-@given(st.one_of(st.binary(max_size=200), st.text(max_size=200), st.recursive(
-    st.none() | st.booleans() | st.floats() | st.integers() | st.text(max_size=5),
-    lambda inner: st.lists(inner, max_size=4) | st.dictionaries(st.text(max_size=8), inner, max_size=4),
-    max_leaves=12,
-).map(lambda v: json.dumps({"threshold": 0.5, "targets": [v]}))))
+@given(
+    st.one_of(
+        st.binary(max_size=200),
+        st.text(max_size=200),
+        st.recursive(
+            st.none() | st.booleans() | st.floats() | st.integers() | st.text(max_size=5),
+            lambda inner: st.lists(inner, max_size=4)
+            | st.dictionaries(st.text(max_size=8), inner, max_size=4),
+            max_leaves=12,
+        ).map(lambda v: json.dumps({"threshold": 0.5, "targets": [v]})),
+    )
+)
 def test_any_input_gives_a_file_or_one_error_line(data):
     try:
-        parseTargetFile(data)
+        file = parseTargetFile(data)
     except TargetFileError as e:
-        assert "\n" not in str(e)
+        assert "\n" not in str(e) and str(e).isprintable()
+    else:
+        assert 0.0 <= file.threshold <= 1.0

@@ -21,6 +21,13 @@ class Result(NamedTuple):
     """The target's name ("" when it was added without one)."""
 
 
+class NamedColor(NamedTuple):
+    """A target colour with its name ("" for one added without a name)."""
+
+    name: str
+    color: "wpilib.Color"
+
+
 class ColorMatch:
     """Matches measured colours against a list of target colours.
 
@@ -36,6 +43,7 @@ class ColorMatch:
     """
 
     Result = Result
+    NamedColor = NamedColor
 
     def __init__(self) -> None:
         """An empty target list and a confidence threshold of 0.95."""
@@ -51,27 +59,6 @@ class ColorMatch:
         if not isinstance(color, wpilib.Color):
             raise TypeError("color must be a wpilib.Color, got %r" % (color,))
         self._targets.append((color, str(name)))
-
-    def loadTargets(self, path: Union[str, "os.PathLike[str]"]) -> TargetFile:
-        """Add the targets of a target file, named, and take its threshold.
-
-        A relative path is looked up in the robot program's deploy directory
-        (``deploy/`` beside robot.py, copied to the robot with the program).
-        Either the whole file is taken or, when it cannot be read or breaks a
-        rule, nothing changes.
-
-        :returns: the file as read
-        :raises TargetFileError: naming the file and the field at fault
-        """
-        file = loadTargetFile(path)
-        self.useTargetFile(file)
-        return file
-
-    def useTargetFile(self, file: TargetFile) -> None:
-        """Add the targets of a file already read, named, and take its threshold."""
-        added = [(_platform.makeColor(t.red, t.green, t.blue), t.name) for t in file.targets]
-        self._targets.extend(added)
-        self.setConfidenceThreshold(file.threshold)
 
     def setConfidenceThreshold(self, confidence: float) -> None:
         """Set the confidence that :meth:`matchColor` requires, clamped to [0, 1].
@@ -89,9 +76,52 @@ class ColorMatch:
         """The threshold that :meth:`matchColor` requires."""
         return self._confidenceThreshold
 
-    def getTargetNames(self) -> List[str]:
-        """The targets' names in the order added ("" for an unnamed one)."""
-        return [name for _, name in self._targets]
+    def getTargets(self) -> List[NamedColor]:
+        """The targets with their names, in the order added."""
+        return [NamedColor(name, color) for color, name in self._targets]
+
+    @staticmethod
+    def fromTargetFile(file: TargetFile) -> "ColorMatch":
+        """A matcher holding the file's targets, with their names, and its threshold."""
+        matcher = ColorMatch()
+        # Built from floats through wpilib.Color, as a program's own
+        # addColorMatch(wpilib.Color(r, g, b)) builds them.
+        matcher._targets = [
+            (_platform.makeColor(t.red, t.green, t.blue), t.name) for t in file.targets
+        ]
+        matcher.setConfidenceThreshold(file.threshold)
+        return matcher
+
+    @staticmethod
+    def loadTargetFile(path: Union[str, "os.PathLike[str]"]) -> "ColorMatch":
+        """A matcher holding the targets, with their names, and the threshold of
+        the target file at path, as the tincta tool's calibrate writes it.
+
+        The file is checked as the tool checks it: a regular file of at most
+        16 MiB, strict JSON nested at most 32 deep, the threshold and every
+        component and spread a number in [0, 1], names unique, non-empty,
+        valid UTF-8 and free of control and invisible formatting characters,
+        no unknown keys. Nothing is half loaded.
+
+        :raises TargetFileError: one line naming the file and the field, such
+            as "targets.json: targets[2].red must be a number in [0, 1], got 1.5"
+        """
+        return ColorMatch.fromTargetFile(loadTargetFile(path))
+
+    @staticmethod
+    def loadDeployedTargetFile(fileName: str) -> "ColorMatch":
+        """:meth:`loadTargetFile` of fileName in the robot program's deploy directory.
+
+        :raises TargetFileError: as :meth:`loadTargetFile`
+        """
+        return ColorMatch.loadTargetFile(os.path.join(ColorMatch.getDeployDirectory(), fileName))
+
+    @staticmethod
+    def getDeployDirectory() -> str:
+        """The deploy directory as RobotPy names it: ``deploy`` beside the
+        program's main file (``/home/lvuser/py/deploy`` on the robot), where
+        deploying copies the project's ``deploy`` folder."""
+        return _platform.deployDirectory()
 
     def matchClosestColor(self, colorToMatch: "wpilib.Color") -> Result:
         """The closest target to colorToMatch, with its confidence.
