@@ -7,6 +7,7 @@ installed one is tested.
 
 import os
 import sys
+import tempfile
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _PYTHON = os.path.dirname(_HERE)
@@ -15,9 +16,19 @@ if not os.environ.get("TINCTA_USE_INSTALLED"):
     sys.path.insert(0, os.path.join(_PYTHON, "src"))
 sys.path.insert(0, _HERE)
 
+# Hypothesis keeps its caches outside the tree the suites run in.
+os.environ.setdefault(
+    "HYPOTHESIS_STORAGE_DIRECTORY", os.path.join(tempfile.gettempdir(), "tincta-hypothesis")
+)
+
 import pytest  # noqa: E402
+from hypothesis import settings  # noqa: E402
 
 import zoven_standin  # noqa: E402
+
+# No example database: the suites leave nothing behind in the tree they run in.
+settings.register_profile("tincta", database=None)
+settings.load_profile("tincta")
 
 
 @pytest.fixture(autouse=True)
