@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,12 +108,13 @@ class ManualTime : public Reader::TimeSource {
     return found.value_or(Sleeper{});
   }
 
-  /// Wait until some thread other than the reader's sleeps.
-  bool WaitForOtherSleeper() {
+  /// Wait until count threads other than the reader's sleep.
+  bool WaitForOtherSleepers(std::ptrdiff_t count) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, kPatience, [&] {
-      return std::any_of(m_sleeping.begin(), m_sleeping.end(),
-                         [&](const Entry& e) { return m_pacer && e.thread != m_pacer; });
+      return std::count_if(m_sleeping.begin(), m_sleeping.end(), [&](const Entry& e) {
+               return m_pacer && e.thread != m_pacer;
+             }) >= count;
     });
   }
 
@@ -402,7 +404,7 @@ TEST_F(ReaderTest, WaitingForPollsAsLongAsItTakesWaits) {
   auto reader = MakeReader();
   std::optional<bool> reached;
   std::thread waiter([&, r = reader.get()] { reached = r->WaitForPolls(2, Reader::Clock::duration::max()); });
-  ASSERT_TRUE(m_time->WaitForOtherSleeper());
+  ASSERT_TRUE(m_time->WaitForOtherSleepers(1));
   Step(*reader);
   waiter.join();
   EXPECT_EQ(reached, std::optional<bool>(true));
@@ -421,7 +423,7 @@ TEST_F(ReaderTest, DestroyingLetsEveryWaiterLeaveFirst) {
       gaveUp += reached ? 0 : 1;
     });
   }
-  ASSERT_TRUE(m_time->WaitForOtherSleeper());
+  ASSERT_TRUE(m_time->WaitForOtherSleepers(2));
   reader.reset();  // both waiters are woken and must be out before anything is freed
   for (std::thread& t : waiters) {
     t.join();
