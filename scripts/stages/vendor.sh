@@ -61,7 +61,7 @@ java_jar="$(jq -r '.mavenUrls[0] | sub("^file://"; "")' "$out/Tincta.json")/$(jq
   "$out/Tincta.json")"
 mapfile -t java_sources < <(find examples/java-robot -name '*.java')
 javac --release 11 -Xlint:all -Werror -d "$work/java-robot" \
-  -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin.jar" \
+  -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin2020.jar" \
   "${java_sources[@]}"
 
 log "MSVC-ABI program against the windowsx86-64 library, under wine"
