@@ -891,6 +891,7 @@ namespace {
 
 std::string LimitText() { return std::to_string(kMaxTargetFileBytes >> 20) + " MiB"; }
 
+#ifndef _WIN32
 std::string ErrnoText(int error) {
   // strerror's text for the codes a read can give, without its thread-safety doubts.
   switch (error) {
@@ -907,6 +908,7 @@ std::string ErrnoText(int error) {
     default: return "error " + std::to_string(error);
   }
 }
+#endif
 
 }  // namespace
 

@@ -9,7 +9,13 @@
 #include "Text.h"
 
 #ifdef _WIN32
+#include <cstdint>
+#include <cwchar>
 #include <fstream>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -159,7 +165,12 @@ FileError WriteFileAtomically(const std::string& path, std::string_view contents
 }
 
 DirectoryLock::~DirectoryLock() {
-#ifndef _WIN32
+#ifdef _WIN32
+  if (m_mutex != nullptr) {
+    ::ReleaseMutex(static_cast<HANDLE>(m_mutex));
+    ::CloseHandle(static_cast<HANDLE>(m_mutex));
+  }
+#else
   if (m_fd >= 0) {
     ::close(m_fd);
   }
@@ -168,8 +179,53 @@ DirectoryLock::~DirectoryLock() {
 
 FileError DirectoryLock::Acquire(const std::string& path, const std::function<void()>& waiting) {
 #ifdef _WIN32
-  (void)path;
-  (void)waiting;
+  // Windows cannot lock a directory, and a lock file would be deployed with
+  // the targets; a named mutex per directory serves every process of the
+  // session instead. Its name comes from the directory's full path, folded
+  // to one case as Windows compares paths.
+  const std::filesystem::path target(path);
+  std::error_code ec;
+  std::filesystem::path directory = std::filesystem::absolute(
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path("."), ec);
+  if (ec) {
+    return "cannot find its directory to lock it: " + ec.message();
+  }
+  directory = directory.lexically_normal();
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 path.
+  for (wchar_t c : directory.wstring()) {
+    if (c >= L'A' && c <= L'Z') {
+      c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    if (c == L'/') {
+      c = L'\\';
+    }
+    hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\zoven-tincta-lock-%016llx",
+                static_cast<unsigned long long>(hash));
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) {
+    return "cannot lock its directory (error " + std::to_string(::GetLastError()) + ")";
+  }
+  DWORD result = ::WaitForSingleObject(mutex, 0);
+  if (result == WAIT_TIMEOUT) {
+    waiting();
+    // In slices, so that an interrupt ends the wait.
+    while ((result = ::WaitForSingleObject(mutex, 200)) == WAIT_TIMEOUT) {
+      if (Interrupted()) {
+        ::CloseHandle(mutex);
+        return "interrupted while waiting for the lock";
+      }
+    }
+  }
+  // An abandoned mutex is ours now: its holder died, and since files are
+  // replaced whole there is nothing half-written to fear.
+  if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return "cannot lock its directory (error " + std::to_string(::GetLastError()) + ")";
+  }
+  m_mutex = mutex;
   return {};
 #else
   const std::filesystem::path target(path);

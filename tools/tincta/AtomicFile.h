@@ -27,7 +27,9 @@ FileError WriteFileAtomically(const std::string& path, std::string_view contents
 
 /// An exclusive lock on the directory of a target file, so that two tools
 /// updating files there take turns: each re-reads the file under the lock.
-/// Released on destruction. (Advisory, through flock; none on Windows.)
+/// Released on destruction, on the thread that acquired it. Advisory:
+/// flock on the directory on POSIX systems, a named mutex per directory on
+/// Windows (which holds among the processes of one login session).
 class DirectoryLock {
  public:
   DirectoryLock() = default;
@@ -40,7 +42,11 @@ class DirectoryLock {
   FileError Acquire(const std::string& path, const std::function<void()>& waiting);
 
  private:
+#ifdef _WIN32
+  void* m_mutex = nullptr;  // The mutex's HANDLE, owned while held.
+#else
   int m_fd = -1;
+#endif
 };
 
 }  // namespace zoven::tool
