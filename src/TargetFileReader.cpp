@@ -995,7 +995,11 @@ std::string DeployDirectory() {
                           nullptr, nullptr);
     }
   }
-  return directory + "\\src\\main\\deploy";
+  // A drive's root already ends in a separator.
+  if (directory.empty() || (directory.back() != '\\' && directory.back() != '/')) {
+    directory += '\\';
+  }
+  return directory + "src\\main\\deploy";
 }
 
 #else
@@ -1093,7 +1097,10 @@ std::string DeployDirectory() {
     }
     buffer.resize(buffer.size() * 2);
   }
-  return directory + "/src/main/deploy";
+  if (directory.empty() || directory.back() != '/') {
+    directory += '/';  // The root already ends in one.
+  }
+  return directory + "src/main/deploy";
 #endif
 }
 
