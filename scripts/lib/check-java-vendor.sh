@@ -22,6 +22,8 @@ edu/wpi/first/hal/SimDouble.get:()D
 edu/wpi/first/wpilibj/DriverStation
 edu/wpi/first/wpilibj/DriverStation.reportError:(Ljava/lang/String;Z)V
 edu/wpi/first/wpilibj/DriverStation.reportWarning:(Ljava/lang/String;Z)V
+edu/wpi/first/wpilibj/Filesystem
+edu/wpi/first/wpilibj/Filesystem.getDeployDirectory:()Ljava/io/File;
 edu/wpi/first/wpilibj/I2C
 edu/wpi/first/wpilibj/I2C$Port
 edu/wpi/first/wpilibj/I2C$Port.value:I
