@@ -359,8 +359,8 @@ void TakeSamples(Device& device, const CalibrateOptions& calibrate, Console& con
                  Calibration& result) {
   InstallInterruptHandler();  // Before the line that invites Ctrl-C.
   Say(console.err, "tincta: taking " + std::to_string(calibrate.samples) +
-                       " readings; hold the target still in front of the sensor (Ctrl-C "
-                       "stops)");
+                       (calibrate.samples == 1 ? " reading" : " readings") +
+                       "; hold the target still (Ctrl-C stops)");
   const bool progress = console.progressOnErr;
   Sampling sampling;
   sampling.count = calibrate.samples;

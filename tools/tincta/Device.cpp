@@ -156,7 +156,7 @@ std::string Device::Describe() const {
                                    ? m_facts.bus->path
                                    : standin::GetBusDevicePath(m_options.port);
       return "sensor on " + file +
-             (m_options.busPath.empty() ? " (port " + portName + ")" : std::string());
+             (m_options.busPath.empty() ? " for port " + portName : std::string());
     }
     case Backend::kSim:
       return "simulated sensor" + port;

@@ -101,7 +101,7 @@ class Device {
   /// What construction showed.
   const ConstructionFacts& Facts() const { return m_facts; }
   /// A short description that names the device file it opened:
-  /// "sensor on /dev/i2c-2 (port onboard)", "emulated sensor on port mxp".
+  /// "sensor on /dev/i2c-2 for port onboard", "emulated sensor on port mxp".
   std::string Describe() const;
 
   /// Write settings (the sensor remembers those written, for a restart).

@@ -186,7 +186,8 @@ std::string GlobalOptionsHelp(const CLI::App& app) {
 // The options of tincta itself, as given.
 struct GlobalOptions {
   CLI::Option* bus = nullptr;
-  std::vector<std::string> busFile;  // Empty with a bare --bus.
+  std::vector<std::string> busFile;  // "" with a bare --bus.
+  bool busEmpty = false;             // --bus "" or --bus=.
   bool sim = false;
   std::optional<frc::I2C::Port> port;
   std::optional<double> sceneTime;
@@ -196,10 +197,7 @@ struct GlobalOptions {
 void AddGlobalOptions(CLI::App& app, GlobalOptions& globals) {
   app.set_version_flag("--version", "tincta " TINCTA_VERSION);
   globals.bus = app.add_option("--bus", globals.busFile,
-                               "The real sensor, through the port's device file (onboard: " +
-                                   PortDeviceFile(frc::I2C::kOnboard) +
-                                   ", mxp: " + PortDeviceFile(frc::I2C::kMXP) +
-                                   ") or through FILE")
+                               "Real sensor via the port's device file, or FILE")
                     ->expected(0, 1)
                     ->type_name("[FILE]");
   auto* sim = app.add_flag("--sim", globals.sim, "Platform simulation; the scene sets its values");
@@ -304,54 +302,58 @@ void AddCommands(CLI::App& app, Commands& c) {
 
 // CLI11's complaint in the tool's own words, one line.
 std::string ExplainParseError(const CLI::ParseError& e, const CLI::App& app) {
-  const std::string kind = e.get_name();
   const std::string what = e.what();
-  // The first word the command line could not place, if any.
+  // The word the command line could not place: an option if there is one.
   std::string stray;
   for (const std::string& word : app.remaining(true)) {
-    stray = word;
-    break;
+    if (stray.empty() || (word[0] == '-' && stray[0] != '-')) {
+      stray = word;
+    }
+  }
+  const std::string shown = "'" + Shown(stray) + "'";
+  if (!stray.empty() && stray[0] == '-') {
+    return "unknown option " + shown;
   }
   if (app.get_subcommands().empty()) {
-    if (!stray.empty() && stray[0] != '-') {
-      return "unknown command '" + Shown(stray) + "'; the commands: " + kCommandNames;
-    }
-    if (!stray.empty()) {
-      return "unknown option '" + Shown(stray) + "'";
-    }
-    if (kind == "RequiredError" && what.find("subcommand") != std::string::npos) {
-      return std::string("no command given; the commands: ") + kCommandNames;
-    }
+    const std::string commands = std::string(" (") + kCommandNames + ")";
+    const std::string problem =
+        stray.empty() ? "no command given" : "unknown command " + shown;
+    // "tincta: " and the list must fit the line; a long word goes alone.
+    return problem.size() + commands.size() + 8 <= kWidth ? problem + commands : problem;
   }
-  if (kind == "ExtrasError") {
-    const CLI::App* command = app.get_subcommands().front();
-    return (stray.empty() ? std::string("unexpected arguments")
-                          : (stray[0] == '-' ? "unknown option '" : "unexpected argument '") +
-                                Shown(stray) + "'") +
-           " for " + command->get_name();
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    return "unexpected argument " + shown + " for " + app.get_subcommands().front()->get_name();
   }
-  if (kind == "ExcludesError") {
+  if (dynamic_cast<const CLI::ExcludesError*>(&e) != nullptr) {
     return "--bus and --sim choose different sensors; give one";
   }
-  if (kind == "ArgumentMismatch") {
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
     // "--count: 1 required INT missing" and the like.
-    const std::string option = what.substr(0, what.find(':'));
-    return option + " needs a value";
+    return what.substr(0, what.find(':')) + " needs a value";
   }
-  if (kind == "RequiredError") {
-    // "--targets is required"; and for a missing command: "A subcommand is required".
-    return what;
-  }
-  // Validators word their own messages; a conversion or anything else as
-  // CLI11 says it, cut to fit.
+  // Validators word their own messages, and CLI11 says "--targets is
+  // required"; anything else as CLI11 says it, cut to fit.
   return what.size() <= kWidth - 8 ? what : what.substr(0, kWidth - 11) + "...";
+}
+
+// Whether argv gives option an empty value ("--bus ''" or "--bus="), which
+// CLI11 cannot tell from the option given bare.
+bool GivenEmpty(int argc, char** argv, const std::string& option) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == option + "=" || (arg == option && i + 1 < argc && argv[i + 1][0] == '\0')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Which sensor the options pick, or why they pick none ("" when they do).
 std::string ToDevice(const GlobalOptions& globals, DeviceOptions& device) {
   if (globals.bus->count() > 0) {
-    if (!globals.busFile.empty() && globals.busFile.front().empty()) {
-      return "--bus needs the path of an i2c-dev device file, got an empty one";
+    // An unset variable must not pass a wiring check on the port's file.
+    if (globals.busEmpty) {
+      return "--bus FILE needs the path of an i2c-dev device file, got an empty one";
     }
     device.backend = Backend::kBus;
     device.busPath = globals.busFile.empty() ? std::string() : globals.busFile.front();
@@ -389,7 +391,10 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
       "Meet the colour sensor: check its wiring, watch what it sees, pick target\n"
       "colours. Without --bus or --sim it talks to an emulated sensor looking at a\n"
       "turning wheel of red, green, blue and yellow segments and a gap, 1 s each:\n"
-      "red centred at 0 s, green 1, blue 2, yellow 3, gap 4 (--scene-time holds it).",
+      "red centred at 0 s, green 1, blue 2, yellow 3, gap 4 (--scene-time holds it).\n"
+      "A bare --bus opens the port's own device file on the robot controller:\n"
+      "onboard " + PortDeviceFile(frc::I2C::kOnboard) + ", mxp " +
+          PortDeviceFile(frc::I2C::kMXP) + "; --bus FILE opens FILE instead.",
       "tincta"};
   app.require_subcommand(1);
   app.fallthrough();
@@ -412,6 +417,7 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
     return kExitBadInput;
   }
 
+  globals.busEmpty = GivenEmpty(argc, argv, "--bus");
   DeviceOptions device;
   if (const std::string why = ToDevice(globals, device); !why.empty()) {
     std::cerr << Wrap("tincta: " + why, kWidth) << '\n';
