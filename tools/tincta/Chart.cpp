@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "Text.h"
 
@@ -19,7 +20,7 @@ const double kSqrt6 = std::sqrt(6.0);
 // margins, the height of a legend line.
 constexpr double kScale = 380.0;
 constexpr double kLeft = 60.0;
-constexpr double kTop = 70.0;
+constexpr double kTop = 96.0;
 constexpr double kLegendLine = 20.0;
 
 PlanePoint OnPlane(double red, double green, double blue) {
@@ -68,17 +69,33 @@ std::string Xml(std::string_view text) {
   return out;
 }
 
-// The colour at full brightness, as #rrggbb, dimmed by factor.
-std::string Hex(const frc::Color& colour, double factor = 1.0) {
-  const double top = std::max({colour.red, colour.green, colour.blue});
-  const double scale = top > 0.0 ? factor / top : 0.0;
-  auto channel = [&](double v) {
-    return top > 0.0 ? static_cast<int>(std::lround(std::clamp(v * scale, 0.0, 1.0) * 255.0))
-                     : 128;
-  };
+// Each target's own colour, told apart at a glance (also by most colour-blind
+// eyes): the sensor's channels are not a display's, so a target's measured
+// colour would draw a yellow target green. Beyond the first eight, hues a
+// golden angle apart.
+std::string TargetColour(std::size_t index, double dim = 1.0) {
+  static constexpr unsigned kPalette[] = {0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
+                                          0x0072B2, 0xD55E00, 0xCC79A7, 0x000000};
+  double rgb[3];
+  if (index < std::size(kPalette)) {
+    const unsigned c = kPalette[index];
+    rgb[0] = ((c >> 16) & 0xFFu) / 255.0;
+    rgb[1] = ((c >> 8) & 0xFFu) / 255.0;
+    rgb[2] = (c & 0xFFu) / 255.0;
+  } else {
+    const double hue = std::fmod(static_cast<double>(index) * 137.508, 360.0) / 60.0;
+    const double x = 1.0 - std::fabs(std::fmod(hue, 2.0) - 1.0);
+    const int sector = static_cast<int>(hue);
+    const double table[6][3] = {{1, x, 0}, {x, 1, 0}, {0, 1, x}, {0, x, 1}, {x, 0, 1}, {1, 0, x}};
+    for (int i = 0; i < 3; ++i) {
+      rgb[i] = 0.15 + 0.7 * table[std::clamp(sector, 0, 5)][i];
+    }
+  }
   char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", channel(colour.red),
-                channel(colour.green), channel(colour.blue));
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x",
+                static_cast<int>(std::lround(rgb[0] * dim * 255.0)),
+                static_cast<int>(std::lround(rgb[1] * dim * 255.0)),
+                static_cast<int>(std::lround(rgb[2] * dim * 255.0)));
   return buffer;
 }
 
@@ -237,8 +254,9 @@ std::string ChartSvg(const ChartInput& input) {
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg += "<text x=\"" + Px(kLeft / 2) + "\" y=\"24\" font-size=\"15\" font-weight=\"bold\">" +
          Xml(input.title) + "</text>\n";
-  svg += "<text x=\"" + Px(kLeft / 2) + "\" y=\"44\">Threshold " + Fixed(input.threshold, 4) +
-         ": a reading is named after the closest target when it lies within 1 \u2212 " +
+  svg += "<text x=\"" + Px(kLeft / 2) + "\" y=\"46\">Threshold " + Fixed(input.threshold, 4) +
+         ": a reading is named after the closest target</text>\n";
+  svg += "<text x=\"" + Px(kLeft / 2) + "\" y=\"63\">when it lies within 1 \u2212 " +
          Fixed(input.threshold, 4) + " = " + Fixed(reach, 4) + " of it (shaded).</text>\n";
 
   svg += "<polygon class=\"plane\" points=\"" + corners +
@@ -268,8 +286,8 @@ std::string ChartSvg(const ChartInput& input) {
     }
     svg += "<circle class=\"accepted\" data-target=\"" + std::to_string(i) + "\" cx=\"" +
            Px(PixelX(region.centre.x)) + "\" cy=\"" + Px(PixelY(region.centre.y)) + "\" r=\"" +
-           Px(region.radius * kScale) + "\" fill=\"" + Hex(colour) +
-           "\" fill-opacity=\"0.3\" stroke=\"" + Hex(colour, 0.6) + "\"/>\n";
+           Px(region.radius * kScale) + "\" fill=\"" + TargetColour(i) +
+           "\" fill-opacity=\"0.3\" stroke=\"" + TargetColour(i, 0.6) + "\"/>\n";
   }
   svg += "</g>\n";
 
@@ -292,11 +310,12 @@ std::string ChartSvg(const ChartInput& input) {
     svg += "<g class=\"target\" id=\"target-" + std::to_string(i) + "\" data-name=\"" +
            Xml(t.name) + "\">\n";
     svg += "<circle cx=\"" + Px(PixelX(at.x)) + "\" cy=\"" + Px(PixelY(at.y)) +
-           "\" r=\"5\" fill=\"" + Hex(colour) + "\" stroke=\"#000000\"/>\n";
+           "\" r=\"5\" fill=\"" + TargetColour(i) + "\" stroke=\"#000000\"/>\n";
     svg += "<text x=\"" + Px(PixelX(at.x) + 8) + "\" y=\"" + Px(PixelY(at.y) - 8) + "\">" +
            Xml(t.name) + "</text>\n";
     svg += "<rect x=\"" + Px(kLeft / 2) + "\" y=\"" + Px(legendY - 11) +
-           "\" width=\"12\" height=\"12\" fill=\"" + Hex(colour) + "\" stroke=\"#000000\"/>\n";
+           "\" width=\"12\" height=\"12\" fill=\"" + TargetColour(i) +
+           "\" stroke=\"#000000\"/>\n";
     std::string line = t.name + ": red " + Fixed(t.red, 4) + ", green " + Fixed(t.green, 4) +
                        ", blue " + Fixed(t.blue, 4);
     if (t.spread) {
