@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <zoven/TinctaChip.h>
+
 #include "DemoScene.h"
 #include "TargetFile.h"
 #include "Threshold.h"
@@ -62,6 +64,9 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 
 // --- probe ------------------------------------------------------------------
 
+// A driver-station message as the probe quotes it.
+std::string Quoted(const char* message) { return std::string("\"") + message + "\""; }
+
 struct ProbeCase {
   const char* name;
   std::vector<std::string> args;
@@ -103,17 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"absent",
                   {"--fault", "absent"},
                   1,
-                  {"No sensor identified", "\"Could not find ZOVEN color sensor\"",
+                  {"No sensor identified", Quoted(chip::kNotFoundMessage),
                    "status byte was not read"}},
         ProbeCase{"wrong_id",
                   {"--fault", "wrong-id"},
                   1,
-                  {"\"Unknown device found with same I2C address as ZOVEN color sensor\"",
+                  {Quoted(chip::kUnknownDeviceMessage),
                    "a device answered with identity byte 0xC3, expected 0xC2"}},
         ProbeCase{"failing_reads",
                   {"--fault", "fail-reads"},
                   1,
-                  {"\"Could not find ZOVEN color sensor\""}},
+                  {Quoted(chip::kNotFoundMessage)}},
         // The constructor cannot see its writes fail, but the probe watches the bus.
         ProbeCase{"failing_writes",
                   {"--fault", "fail-writes"},
@@ -124,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"missing_device_file",
                   {"--bus", "/nonexistent/i2c-9"},
                   1,
-                  {"\"Could not find ZOVEN color sensor\"", "/nonexistent/i2c-9: no such file"}}),
+                  {Quoted(chip::kNotFoundMessage), "/nonexistent/i2c-9: no such file"}}),
     [](const ::testing::TestParamInfo<ProbeCase>& p) { return std::string(p.param.name); });
 
 TEST(ToolDeviceTest, OtherCommandsRefuseAMissingDeviceFile) {

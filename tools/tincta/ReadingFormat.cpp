@@ -25,16 +25,6 @@ std::size_t Columns(std::string_view text) {
   return count;
 }
 
-// The library's counts-to-XYZ matrix, row by row (X, Y, Z), columns red,
-// green, blue. A reading is derived from one snapshot's counts, and the
-// library converts only counts it reads itself; a test holds these to
-// GetCIEColor.
-constexpr double kCountsToXyz[9] = {
-    0.048112847,  0.289453437, -0.084950826,  //
-    -0.030754752, 0.339680186, -0.071569905,  //
-    -0.093947499, 0.072838494, 0.34024948,    //
-};
-
 constexpr std::string_view kFailedText = "failed: no answer from the sensor (transfer failed)";
 constexpr std::string_view kResetText =
     "reset: the sensor had restarted; started it again and re-applied the settings";
@@ -143,14 +133,11 @@ std::string_view StatusName(ReadingStatus status) {
 }
 
 void DeriveColours(Reading& reading) {
-  const double r = reading.raw.red;
-  const double g = reading.raw.green;
-  const double b = reading.raw.blue;
   reading.color = Tincta::ToColor(reading.raw);
-  const double* m = kCountsToXyz;
-  reading.cieX = (m[0] * r + m[1] * g) + m[2] * b;
-  reading.cieY = (m[3] * r + m[4] * g) + m[5] * b;
-  reading.cieZ = (m[6] * r + m[7] * g) + m[8] * b;
+  const CIEColor cie = Tincta::ToCIEColor(reading.raw);
+  reading.cieX = cie.GetX();
+  reading.cieY = cie.GetY();
+  reading.cieZ = cie.GetZ();
 }
 
 frc::Color DisplayColour(double x, double y, double z) {
