@@ -61,14 +61,19 @@ cached_season() {
 }
 
 # build_dir PRESET GROUP: the build folder of PRESET for binary group GROUP
-# (relative to the repository's root): the test stages' build/PRESET when it
-# is of that group, else build/vendor-PRESET-GROUP.
+# (relative to the repository's root): a test stage's build of that group
+# when there is one (build/PRESET, or build/PRESET-SEASON for one of the
+# group's seasons), else build/vendor-PRESET-GROUP.
 build_dir() {
-  local preset=$1 group=$2
-  if [ -f "build/$preset/CMakeCache.txt" ] &&
-     [ "${SEASON_GROUP[$(cached_season "build/$preset")]:-}" = "$group" ]; then
-    echo "build/$preset"
-  else
-    echo "build/vendor-$preset-$group"
-  fi
+  local preset=$1 group=$2 dir season
+  for dir in "build/$preset" $(for season in "${!SEASON_GROUP[@]}"; do
+                                 [ "${SEASON_GROUP[$season]}" = "$group" ] && echo "build/$preset-$season"
+                               done); do
+    if [ -f "$dir/CMakeCache.txt" ] &&
+       [ "${SEASON_GROUP[$(cached_season "$dir")]:-}" = "$group" ]; then
+      echo "$dir"
+      return
+    fi
+  done
+  echo "build/vendor-$preset-$group"
 }

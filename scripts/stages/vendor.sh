@@ -57,12 +57,17 @@ zip_of() {
 # and debug libraries with the binary group's stand-in, and run.
 robot_programs() {
   local season=$1 platform=$2 group=${SEASON_GROUP[$1]}
-  local w="$work/$season/$platform" kind d classifier build shared
+  local w="$work/$season/$platform" kind d classifier build shared standin_include
   mkdir -p "$w"
   [ -d "$work/$season/headers" ] || unzip -q "$(zip_of "$season" headers)" -d "$work/$season/headers"
-  log "season $season, $platform: robot program (C++${SEASON_CXX[$season]})"
+  # The group's stand-in headers: gathered in its build when the build does
+  # so, else the source tree's.
+  build="$(build_dir "${PLATFORM_PRESET[$platform]}" "$group")"
+  standin_include=platform/include
+  [ -d "$build/platform/include" ] && standin_include="$build/platform/include"
+  log "season $season, $platform: robot program (C++${SEASON_CXX[$season]}, $standin_include)"
   ${CXX[$platform]} -std=c++"${SEASON_CXX[$season]}" -O1 -I"$work/$season/headers" \
-    -Iplatform/include -c tests/vendor/RobotProgram.cpp -o "$w/RobotProgram.o"
+    -I"$standin_include" -c tests/vendor/RobotProgram.cpp -o "$w/RobotProgram.o"
   for kind in release debug; do
     if [ "$kind" = release ]; then d= classifier=$platform; else d=d classifier=${platform}debug; fi
     build="$(build_dir "${PLATFORM_PRESET[$platform]}${d:+-debug}" "$group")"
