@@ -250,26 +250,7 @@ ZovenSnapshot ToC(const Tincta::Snapshot& snapshot) {
 }
 
 // The status record back to the register's byte.
-uint32_t ToC(const Tincta::MainStatus& status) {
-  const struct {
-    unsigned set;
-    uint8_t bit;
-  } bits[] = {
-      {status.proximityDataReady, Tincta::kStatusProximityDataReady},
-      {status.proximityInterrupt, Tincta::kStatusProximityInterrupt},
-      {status.proximityLogicState, Tincta::kStatusProximityLogicState},
-      {status.lightDataReady, Tincta::kStatusLightDataReady},
-      {status.lightInterrupt, Tincta::kStatusLightInterrupt},
-      {status.resetFlag, Tincta::kStatusResetFlag},
-  };
-  uint32_t byte = static_cast<uint32_t>(status.reserved) << 6;
-  for (const auto& b : bits) {
-    if (b.set != 0) {
-      byte |= b.bit;
-    }
-  }
-  return byte;
-}
+uint32_t ToC(const Tincta::MainStatus& status) { return zoven::chip::EncodeStatus(status); }
 
 ZovenSettings ToC(const Tincta::Settings& s) {
   return {static_cast<int32_t>(s.gain),

@@ -1,7 +1,9 @@
-"""The game-piece robot example on the chip model's traffic, through the
-stand-in. Its reader polls on a thread of its own; the test follows the
-chip's log. A poll's reading is published before the next poll starts, so
-once two polls are logged the first one's reading is there."""
+"""The game-piece robot example through the stand-in, on the traffic of the
+chip model and of the C++ sensor emulator, which measures in real time.
+
+The example's reader polls on a thread of its own; the test follows the
+chip's log (awaitFresh) until a poll has read what the chip measured since
+the input changed, and that poll's reading is published."""
 
 import importlib
 import os
@@ -15,6 +17,28 @@ EXAMPLE = os.path.join(HERE, "..", "..", "examples", "python-robot")
 POLL = "read 07 15:"
 CONE = (3857, 5244, 901, 100)
 CUBE = (3135, 2393, 4473, 100)
+
+
+@pytest.fixture(params=["model", "emulator"])
+def chip(request, standin):
+    """The chip the example talks to: the Python chip model or the C++ emulator."""
+    import wpilib
+
+    from chip_model import ChipModel
+    from tincta import Tincta
+
+    if request.param == "model":
+        model = ChipModel()
+    else:
+        program = os.environ.get("TINCTA_EMULATOR_PIPE")
+        if not program:
+            pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+        from emulator_pipe import EmulatorChip
+
+        model = EmulatorChip(program)
+        request.addfinalizer(model.close)
+    standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, model)
+    return model
 
 
 @pytest.fixture
@@ -35,8 +59,8 @@ def robot(chip, standin, monkeypatch):
 
 
 def step(chip, robot, start=None):
-    """Let two polls pass on the chip, then run one robot loop."""
-    chip.awaitTransfers(POLL, chip.transferCount() if start is None else start, 2)
+    """Wait for a published measurement of the chip's present input, then run one robot loop."""
+    chip.awaitFresh(chip.transferCount() if start is None else start)
     robot.robotPeriodic()
 
 
@@ -98,7 +122,8 @@ def test_recovers_from_a_reset_and_shows_a_lost_sensor(robot, chip, standin):
     assert standin.dashboard("Piece") == "cube"
 
     chip.absent = True
-    step(chip, robot)
+    chip.awaitTransfers("read 07 15: failed", chip.transferCount(), 2)
+    robot.robotPeriodic()
     assert standin.dashboard("Colour sensor connected") is False
     assert standin.dashboard("Piece present") is False
     assert standin.dashboard("Piece") == "no sensor"

@@ -144,6 +144,22 @@ class _ColorMeasurementRate(enum.IntEnum):
     k2000ms = 0x06
 
 
+# The enumerations are public as Tincta.GainFactor and so on; their names say so.
+for _enumeration in (
+    _Register,
+    _GainFactor,
+    _LEDPulseFrequency,
+    _LEDCurrent,
+    _ProximityResolution,
+    _ProximityMeasurementRate,
+    _ColorResolution,
+    _ColorMeasurementRate,
+):
+    _enumeration.__name__ = _enumeration.__name__[1:]
+    _enumeration.__qualname__ = "Tincta." + _enumeration.__name__
+del _enumeration
+
+
 class Settings(NamedTuple):
     """The settings the configuration operations write."""
 
