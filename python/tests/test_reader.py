@@ -87,7 +87,7 @@ def test_before_the_first_poll_there_is_no_measurement(chip, readers):
 
 
 def test_period_follows_the_slower_measurement_rate(chip, configured, readers):
-    assert TinctaReader.periodFor(Tincta.kDefaultSettings) == 0.1
+    assert TinctaReader.periodFor(Tincta.kDefaultSettings) == 0.2  # 19 bits integrate 200 ms
     reader = fastReader(readers, configured)
     reader.configureColorSensor(Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms)
     reader.configureProximitySensor(

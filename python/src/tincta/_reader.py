@@ -13,18 +13,6 @@ from ._tincta import Settings, Snapshot, Tincta
 _RESET_WARNING = "ZOVEN color sensor has reset; restoring its settings"
 _NO_SENSOR_ERROR = "TinctaReader was given no ZOVEN color sensor"
 
-_COLOR_PERIODS = {0x00: 0.025, 0x01: 0.05, 0x02: 0.1, 0x03: 0.2, 0x04: 0.5, 0x05: 1.0, 0x06: 2.0}
-_PROXIMITY_PERIODS = {
-    0x01: 0.00625,
-    0x02: 0.0125,
-    0x03: 0.025,
-    0x04: 0.05,
-    0x05: 0.1,
-    0x06: 0.2,
-    0x07: 0.4,
-}
-
-
 class Reading(NamedTuple):
     """The latest measurement, as robot code sees it."""
 
@@ -272,11 +260,10 @@ class TinctaReader:
 
     @staticmethod
     def periodFor(settings: Settings) -> float:
-        """The polling period (seconds) the measurement rates call for: the longer of the two."""
-        return max(
-            _COLOR_PERIODS.get(int(settings.colorRate), 0.1),
-            _PROXIMITY_PERIODS.get(int(settings.proximityRate), 0.05),
-        )
+        """The polling period (seconds) the settings call for: how often the
+        chip completes a measurement of everything a poll reads
+        (:meth:`Tincta.measurementPeriod`), 0.2 at the defaults."""
+        return Tincta.measurementPeriod(settings)
 
     def _applySettings(self, pending: _Pending) -> None:
         # Write what is pending, on the reader's thread and without the lock
