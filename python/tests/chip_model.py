@@ -94,13 +94,6 @@ class ChipModel:
                             return index
                 self._cond.wait()
 
-    def awaitFresh(self, start: int) -> int:
-        """Wait until a poll (15-byte read at the status) logged at or after
-        start has had its reading published: the registers hold the input as
-        set, so the first such poll reads it, and the reader publishes a
-        poll's reading before its next poll starts."""
-        return self.awaitTransfers("read 07 15:", start, 2)
-
     def _injected(self, read: bool) -> bool:
         if self._failNext > 0:
             self._failNext -= 1
