@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
@@ -104,6 +105,39 @@ class CIEColor {
   double m_Z;
 };
 
+/// A target colour with its name; see zoven/ColorMatch.h.
+struct NamedColor {
+  std::string name;  ///< The target's name; "" for one added without a name.
+  frc::Color color;  ///< The target colour, exactly as added.
+};
+
+/// A match with the target's name; see zoven/ColorMatch.h.
+struct NamedMatch {
+  std::string name;         ///< The target's name; "" for one added without a name.
+  frc::Color color;         ///< The target colour, exactly as added.
+  double confidence = 0.0;  ///< The confidence, in [0, 1].
+};
+
+namespace detail {
+
+// Text that a C call writes into a caller's buffer: a short buffer first,
+// then one of the exact size the call reported.
+template <typename Call>
+std::string TextFrom(Call call) {
+  char small[64];
+  size_t length = 0;
+  ThrowOnFailure(call(small, sizeof small, &length));
+  if (length < sizeof small) {
+    return std::string(small, length);
+  }
+  std::string text(length + 1, '\0');
+  ThrowOnFailure(call(&text[0], text.size(), &length));
+  text.resize(length);
+  return text;
+}
+
+}  // namespace detail
+
 /// Matches measured colours against a list of target colours; see
 /// zoven/ColorMatch.h. Copies are independent.
 class ColorMatch {
@@ -169,7 +203,114 @@ class ColorMatch {
     return MatchColor(colorToMatch, confidence);
   }
 
+  /// Add a target colour with a name, which the named matches report.
+  void AddColorMatch(const frc::Color& color, const std::string& name) {
+    const ZovenColor target = detail::FromColor(color);
+    detail::ThrowOnFailure(ZovenColorMatch_AddNamedColorMatch(m_handle, &target, name.c_str()));
+  }
+
+  /// MatchClosestColor with the target's name.
+  NamedMatch MatchClosestNamedColor(const frc::Color& colorToMatch) {
+    const ZovenColor in = detail::FromColor(colorToMatch);
+    ZovenColor closest{};
+    NamedMatch match;
+    match.name = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+      return ZovenColorMatch_MatchClosestNamedColor(m_handle, &in, &closest, &match.confidence,
+                                                    text, size, length);
+    });
+    match.color = detail::ToColor(closest);
+    return match;
+  }
+
+  /// MatchColor with the target's name: no value unless the confidence
+  /// exceeds the threshold.
+  std::optional<NamedMatch> MatchNamedColor(const frc::Color& colorToMatch) {
+    const ZovenColor in = detail::FromColor(colorToMatch);
+    ZovenColor found{};
+    NamedMatch match;
+    ZovenStatus status = ZOVEN_OK;
+    match.name = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+      status = ZovenColorMatch_MatchNamedColor(m_handle, &in, &found, &match.confidence, text,
+                                               size, length);
+      return status;
+    });
+    if (status == ZOVEN_NO_VALUE) {
+      return std::nullopt;
+    }
+    match.color = detail::ToColor(found);
+    return match;
+  }
+
+  /// The confidence that MatchColor requires.
+  double GetConfidenceThreshold() const {
+    double confidence = 0.0;
+    detail::ThrowOnFailure(ZovenColorMatch_GetConfidenceThreshold(m_handle, &confidence));
+    return confidence;
+  }
+
+  /// The targets with their names, in the order added.
+  std::vector<NamedColor> GetTargets() const {
+    size_t count = 0;
+    detail::ThrowOnFailure(ZovenColorMatch_GetTargetCount(m_handle, &count));
+    std::vector<NamedColor> targets;
+    targets.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      ZovenColor color{};
+      NamedColor target;
+      target.name = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+        return ZovenColorMatch_GetTarget(m_handle, i, &color, text, size, length);
+      });
+      target.color = detail::ToColor(color);
+      targets.push_back(std::move(target));
+    }
+    return targets;
+  }
+
+  /// A matcher from the target file at path; see zoven/ColorMatch.h. On a
+  /// fault, no value and the line naming the file and field in error.
+  static std::optional<ColorMatch> LoadTargetFile(const std::string& path, std::string& error) {
+    return Load(error, [&](ZovenColorMatch** handle, char* text, size_t size, size_t* length) {
+      return ZovenColorMatch_LoadTargetFile(path.c_str(), handle, text, size, length);
+    });
+  }
+
+  /// LoadTargetFile of fileName in the robot program's deploy folder.
+  static std::optional<ColorMatch> LoadDeployedTargetFile(const std::string& fileName,
+                                                          std::string& error) {
+    return Load(error, [&](ZovenColorMatch** handle, char* text, size_t size, size_t* length) {
+      return ZovenColorMatch_LoadDeployedTargetFile(fileName.c_str(), handle, text, size, length);
+    });
+  }
+
+  /// The deploy folder as WPILib's frc::filesystem::GetDeployDirectory names it.
+  static std::string GetDeployDirectory() {
+    return detail::TextFrom(
+        [](char* text, size_t size, size_t* length) {
+          return ZovenColorMatch_GetDeployDirectory(text, size, length);
+        });
+  }
+
  private:
+  explicit ColorMatch(ZovenColorMatch* handle) : m_handle(handle) {}
+
+  // A load through call; an error line longer than the first buffer is
+  // fetched whole by loading again, which gives the same line.
+  template <typename Call>
+  static std::optional<ColorMatch> Load(std::string& error, Call call) {
+    ZovenColorMatch* handle = nullptr;
+    ZovenStatus status = ZOVEN_OK;
+    error = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+      ZovenColorMatch_Destroy(handle);
+      handle = nullptr;
+      status = call(&handle, text, size, length);
+      return status;
+    });
+    if (status != ZOVEN_OK) {
+      return std::nullopt;
+    }
+    return ColorMatch(handle);
+  }
+
   ZovenColorMatch* m_handle = nullptr;
 };
 

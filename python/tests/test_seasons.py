@@ -139,3 +139,13 @@ def test_resolution_helpers():
     assert Tincta.maxColorCount(Tincta.ColorResolution.k19bit) == 524287
     assert [Tincta.proximityResolutionBits(r) for r in Tincta.ProximityResolution] == [8, 9, 10, 11]
     assert [Tincta.gainMultiplier(g) for g in Tincta.GainFactor] == [1, 3, 6, 9, 18]
+    assert Tincta.colorIntegrationTime(Tincta.ColorResolution.k13bit) == 0.003125
+    assert Tincta.measurementPeriod(Tincta.kDefaultSettings) == 0.2
+    fast = Tincta.kDefaultSettings._replace(
+        colorResolution=Tincta.ColorResolution.k16bit,
+        colorRate=Tincta.ColorMeasurementRate.k25ms,
+        proximityRate=Tincta.ProximityMeasurementRate.k6ms,
+    )
+    assert Tincta.measurementPeriod(fast) == 0.025
+    slow = fast._replace(colorRate=Tincta.ColorMeasurementRate.k2000ms)
+    assert Tincta.measurementPeriod(slow) == 2.0

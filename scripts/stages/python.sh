@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pure-Python library for RobotPy: its pytest suites against the stand-in
 # of RobotPy's wpilib and hal (every season's API), the transfer logs compared
-# line by line with the C++ library's, the wheel and sdist built offline twice
+# line by line with the C++ library's, the game-piece example on the C++
+# sensor emulator's traffic (through a pipe), the wheel and sdist built offline twice
 # to the same bytes, and the wheel installed into a fresh virtual environment
 # where the suites, the game-piece example among them, run against it.
 set -euo pipefail
@@ -14,8 +15,9 @@ python=/usr/bin/python3
 export PYTHONDONTWRITEBYTECODE=1
 
 cmake --preset host
-cmake --build --preset host --target tincta_transfer_log
+cmake --build --preset host --target tincta_transfer_log tincta_emulator_pipe
 export TINCTA_CPP_TRANSFER_LOG="$TINCTA_ROOT/build/host/tests/vectors/tincta_transfer_log"
+export TINCTA_EMULATOR_PIPE="$TINCTA_ROOT/build/host/tests/vectors/tincta_emulator_pipe"
 
 log "pytest (sources)"
 "$python" -m pytest -q -p no:cacheprovider python/tests

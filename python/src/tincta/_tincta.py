@@ -144,6 +144,22 @@ class _ColorMeasurementRate(enum.IntEnum):
     k2000ms = 0x06
 
 
+# The enumerations are public as Tincta.GainFactor and so on; their names say so.
+for _enumeration in (
+    _Register,
+    _GainFactor,
+    _LEDPulseFrequency,
+    _LEDCurrent,
+    _ProximityResolution,
+    _ProximityMeasurementRate,
+    _ColorResolution,
+    _ColorMeasurementRate,
+):
+    _enumeration.__name__ = _enumeration.__name__[1:]
+    _enumeration.__qualname__ = "Tincta." + _enumeration.__name__
+del _enumeration
+
+
 class Settings(NamedTuple):
     """The settings the configuration operations write."""
 
@@ -189,6 +205,7 @@ _CMATRIX = (
     -0.093947499, 0.072838494, 0.34024948,
 )  # fmt: skip
 
+_COLOR_PERIODS = {0x00: 0.025, 0x01: 0.05, 0x02: 0.1, 0x03: 0.2, 0x04: 0.5, 0x05: 1.0, 0x06: 2.0}
 _COLOR_BITS = {0x00: 20, 0x10: 19, 0x20: 18, 0x30: 17, 0x40: 16, 0x50: 13}
 _GAIN_MULTIPLIERS = {0x00: 1, 0x01: 3, 0x02: 6, 0x03: 9, 0x04: 18}
 
@@ -402,6 +419,10 @@ class Tincta:
         """
         return self._simDevice is not None or self._connected
 
+    def isSimulated(self) -> bool:
+        """True when the platform granted a simulated device (until :meth:`close`)."""
+        return self._simDevice is not None
+
     def getSettings(self) -> Settings:
         """The settings last written successfully (in simulation, last set)."""
         with self._lock:
@@ -517,7 +538,11 @@ class Tincta:
 
     def getCIEColor(self) -> CIEColor:
         """The raw counts mapped to CIE XYZ (not normalised, may be negative)."""
-        raw = self.getRawColor()
+        return self.toCIEColor(self.getRawColor())
+
+    @staticmethod
+    def toCIEColor(raw: RawColor) -> CIEColor:
+        """The CIE XYZ colour :meth:`getCIEColor` gives for these counts."""
         r = float(raw.red)
         g = float(raw.green)
         b = float(raw.blue)
@@ -633,6 +658,35 @@ class Tincta:
     def gainMultiplier(gain: _GainFactor) -> int:
         """The factor that gain multiplies the colour counts by: 1, 3, 6, 9 or 18."""
         return _GAIN_MULTIPLIERS[int(_GainFactor(gain))]
+
+    @staticmethod
+    def colorIntegrationTime(res: _ColorResolution) -> float:
+        """Integration time of a colour measurement at res, in seconds: 0.4 at
+        20 bits, half as long for each bit less."""
+        return 0.4 / (1 << (Tincta.kLightChannelBits - Tincta.colorResolutionBits(res)))
+
+    @staticmethod
+    def colorMeasurementPeriod(rate: _ColorMeasurementRate) -> float:
+        """Time between colour measurements at rate, in seconds: 0.025 to 2."""
+        return _COLOR_PERIODS[int(_ColorMeasurementRate(rate))]
+
+    @staticmethod
+    def proximityMeasurementPeriod(rate: _ProximityMeasurementRate) -> float:
+        """Time between proximity measurements at rate, in seconds: 0.00625 to 0.4."""
+        return 0.00625 * (1 << (int(_ProximityMeasurementRate(rate)) - 1))
+
+    @staticmethod
+    def measurementPeriod(settings: Settings) -> float:
+        """How often the chip completes a measurement of everything a poll
+        reads at these settings, in seconds: the longer of the colour period
+        (the rate, or the integration time when that is longer, since a
+        measurement cannot start before the last one has integrated) and the
+        proximity period. 0.2 at the defaults, as 19 bits integrate for 200 ms."""
+        light = max(
+            Tincta.colorMeasurementPeriod(settings.colorRate),
+            Tincta.colorIntegrationTime(settings.colorResolution),
+        )
+        return max(light, Tincta.proximityMeasurementPeriod(settings.proximityRate))
 
 
 def _decodeSnapshot(data: bytearray, offset: int) -> Snapshot:
