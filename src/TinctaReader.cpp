@@ -279,6 +279,7 @@ void TinctaReader::Run() {
     Outcome outcome = Poll();
     // Data-ready bits read just after a write are from before it.
     outcome.measured = outcome.measured && !changed;
+    outcome.proximityMeasured = outcome.proximityMeasured && !changed;
     lock.lock();
     if (m_sensor != nullptr && retry.groups != 0) {
       SettleSettings(retry, left);
@@ -319,10 +320,11 @@ TinctaReader::Outcome TinctaReader::Poll() {
     return outcome;
   }
   // Simulated values are a measurement at every poll; the chip says in its
-  // status whether it has completed a colour measurement since the status was
-  // last read, and the proximity it holds is its latest.
-  const bool ready = m_sensor->Simulated() || status.lightDataReady != 0;
-  outcome.measured = ready && outcome.when >= m_trustFrom;
+  // status which channels it has measured since the status was last read.
+  const bool simulated = m_sensor->Simulated();
+  const bool trusted = outcome.when >= m_trustFrom;
+  outcome.measured = trusted && (simulated || status.lightDataReady != 0);
+  outcome.proximityMeasured = trusted && (simulated || status.proximityDataReady != 0);
   outcome.snapshot = read->snapshot;
   return outcome;
 }
@@ -332,6 +334,9 @@ void TinctaReader::Publish(const Outcome& outcome) {
   m_latest.connected = outcome.connected;
   if (outcome.reset) {
     ++m_resets;
+  }
+  if (outcome.proximityMeasured) {
+    m_latest.proximity = outcome.snapshot.proximity;
   }
   if (outcome.measured) {
     m_latest.raw = outcome.snapshot.color;

@@ -26,8 +26,9 @@ namespace zoven {
 /// the longer of the two (PeriodFor), or at a period set with SetPeriod. Each
 /// poll is one transaction, which brings the status with the data: the
 /// status's data-ready bits say whether the chip has completed a measurement
-/// since the last poll, and only a new colour measurement is published as new
-/// (with the latest proximity, which the chip measures at least as often). When
+/// since the last poll. Only a new colour measurement is published as new
+/// (sequence, isNew, measuredAt); a new proximity measurement updates the
+/// reading's proximity alone. When
 /// the status shows that the sensor has reset, the reader reports it once to
 /// the driver station and restores the sensor (Tincta::Reinitialize) with the
 /// settings last set, trying again at every poll until that succeeds. Settings
@@ -143,6 +144,7 @@ class TINCTA_API TinctaReader {
     bool connected = false;  // the transaction succeeded
     bool reset = false;      // its status showed a reset
     bool measured = false;   // it brought a new colour measurement
+    bool proximityMeasured = false;  // it brought a new proximity measurement
     bool restarted = false;  // the chip's measurements started again (restored)
     Tincta::Snapshot snapshot{Tincta::RawColor(0, 0, 0, 0), 0};  // what it read
     Clock::time_point when{};
