@@ -252,8 +252,8 @@ class ReaderTest : public EmulatedSensorTest {
     return Settle(reader);
   }
 
-  /// Once the reader has dealt with what it was just asked, or with time
-  /// moved, and sleeps again.
+  /// Once the reader has dealt with what it was just asked (one call at a
+  /// time), or with time moved, and sleeps again.
   Reader::Reading Settle(Reader& reader) {
     m_sleep = m_time->WaitForReaderAsleep(m_sleep.entry);
     return reader.GetReading();
@@ -530,11 +530,16 @@ TEST_F(ReaderTest, SettingsGoThroughTheReaderThreadAndSetThePeriod) {
   auto reader = MakeReader();
   EXPECT_EQ(reader->GetPeriod(), 200ms) << "the default settings";
   reader->SetPeriod(1ms);
+  Settle(*reader);
 
+  // One at a time, so that each is seen to be dealt with.
   reader->SetGain(T::GainFactor::k18x);
+  Settle(*reader);
   reader->ConfigureColorSensor(T::ColorResolution::k16bit, T::ColorMeasurementRate::k500ms);
+  Settle(*reader);
   reader->ConfigureProximitySensor(T::ProximityResolution::k9bit,
                                    T::ProximityMeasurementRate::k200ms);
+  Settle(*reader);
   reader->ConfigureProximitySensorLED(T::LEDPulseFrequency::k90kHz, T::LEDCurrent::kPulse25mA, 7);
   Settle(*reader);
   Step(*reader);
@@ -601,11 +606,13 @@ TEST_F(ReaderTest, ABurstOfFailedTransfersKeepsTheLastMeasurement) {
 TEST_F(ReaderTest, AResetMidRunIsHealedWithTheUsersSettings) {
   auto reader = MakeReader();
   reader->SetGain(T::GainFactor::k18x);
+  Settle(*reader);
   reader->ConfigureColorSensor(T::ColorResolution::k16bit, T::ColorMeasurementRate::k25ms);
+  Settle(*reader);
   reader->ConfigureProximitySensor(T::ProximityResolution::k9bit,
                                    T::ProximityMeasurementRate::k200ms);
-  const std::vector<uint8_t> user = {0x07, 0x1E, 0x20, 0x0E, 0x40, 0x04};
   Settle(*reader);
+  const std::vector<uint8_t> user = {0x07, 0x1E, 0x20, 0x0E, 0x40, 0x04};
   ASSERT_EQ(ConfigurationRegisters(), user);
   const Reader::Reading before = Step(*reader);
 
