@@ -7,6 +7,13 @@
 
 #if defined(__cplusplus)
 #include <bits/c++config.h>
+/* Up to C++17 libstdc++ declares std::string's members as instantiated in
+ * the runtime, and unoptimised code calls them there, including the
+ * string_view conversions GCC 7's runtime lacks (GLIBCXX_3.4.26). -1 turns
+ * that declaration off for std::string alone (as C++20 does anyway), so each
+ * binary carries the members it uses. */
+#undef _GLIBCXX_EXTERN_TEMPLATE
+#define _GLIBCXX_EXTERN_TEMPLATE -1
 /* Waiting until a steady-clock deadline goes through pthread_cond_clockwait
  * (glibc 2.30) and timed mutexes through pthread_mutex_clocklock and
  * pthread_rwlock_clock*lock (glibc 2.30). Without them libstdc++ waits
