@@ -11,9 +11,12 @@
  * the runtime, and unoptimised code calls them there, including the
  * string_view conversions GCC 7's runtime lacks (GLIBCXX_3.4.26). -1 turns
  * that declaration off for std::string alone (as C++20 does anyway), so each
- * binary carries the members it uses. */
+ * unoptimised binary carries the members it uses; optimised code inlines
+ * them. */
+#if !defined(__OPTIMIZE__)
 #undef _GLIBCXX_EXTERN_TEMPLATE
 #define _GLIBCXX_EXTERN_TEMPLATE -1
+#endif
 /* Waiting until a steady-clock deadline goes through pthread_cond_clockwait
  * (glibc 2.30) and timed mutexes through pthread_mutex_clocklock and
  * pthread_rwlock_clock*lock (glibc 2.30). Without them libstdc++ waits
