@@ -32,7 +32,7 @@ for part in wpilibc hal wpiutil; do
   real+=(-I"$dir")
 done
 version="$(jq -r .version "$out/Tincta.json")"
-zip_of() { find "$out/maven" -name "Tincta-cpp-$version-$1.zip"; }
+zip_of() { find "$out/maven" -name "Tincta-cpp*-$version-$1.zip"; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -56,6 +56,11 @@ class ChipModel:
             self._registers[0x08:0x0A] = value.to_bytes(2, "little")
             self._registers[0x07] |= 0x01
 
+    def measure(self, red: int, green: int, blue: int, ir: int, proximity: int) -> None:
+        """A completed measurement of both channels: counts, proximity, both data-ready bits."""
+        self.setRawCounts(red, green, blue, ir)
+        self.setProximity(proximity)
+
     def register(self, reg: int) -> int:
         with self._cond:
             return self._registers[reg]
@@ -93,13 +98,6 @@ class ChipModel:
                         if seen == count:
                             return index
                 self._cond.wait()
-
-    def awaitFresh(self, start: int) -> int:
-        """Wait until a poll (15-byte read at the status) logged at or after
-        start has had its reading published: the registers hold the input as
-        set, so the first such poll reads it, and the reader publishes a
-        poll's reading before its next poll starts."""
-        return self.awaitTransfers("read 07 15:", start, 2)
 
     def _injected(self, read: bool) -> bool:
         if self._failNext > 0:

@@ -1,10 +1,10 @@
 """The C++ sensor emulator, measuring in real time, behind a pipe
 (tincta_emulator_pipe), attached to the stand-in's bus.
 
-It offers what the tests ask of the chip model (inputs, faults, a log of the
-transfers that tests can wait on), so a test runs on either; here inputs are
-the light and proximity the chip sees, which the data registers show from
-its next completed measurement.
+It offers what the tests ask of the chip model (counts, faults, a log of the
+transfers that tests can wait on), so a test runs on either. Counts set are
+measured at once, at the chip's present gain and resolution, and again at
+every measurement the chip completes.
 """
 
 import subprocess
@@ -14,11 +14,6 @@ from typing import List, Optional
 import shared_vectors
 import zoven_standin
 from tincta import Tincta
-
-
-POLL = "read 07 15:"
-LIGHT_READY = 0x08
-PROXIMITY_READY = 0x01
 
 
 class EmulatorChip:
@@ -52,7 +47,7 @@ class EmulatorChip:
 
     # Inputs and faults.
     def setRawCounts(self, red: int, green: int, blue: int, ir: int) -> None:
-        self._ask("light %d %d %d %d" % (red, green, blue, ir))
+        self._ask("counts %d %d %d %d" % (red, green, blue, ir))
 
     def setProximity(self, proximity: int) -> None:
         self._ask("proximity %d" % proximity)
@@ -92,26 +87,6 @@ class EmulatorChip:
                         if seen == count:
                             return index
                 self._cond.wait()
-
-    def awaitFresh(self, start: int) -> int:
-        """Wait until a poll logged at or after start has read a light and a
-        proximity measurement completed after the polls from start began, and
-        has had its reading published.
-
-        The emulator measures each channel once per period from the input it
-        then sees and sets the channel's data-ready bit; a poll's read of the
-        status clears it. So once one poll after start has cleared the bits,
-        a bit seen set again belongs to a measurement completed since then;
-        the reader publishes a poll's reading before its next poll starts.
-        """
-        index = self.awaitTransfers(POLL, start, 1)
-        seen = 0
-        while seen != LIGHT_READY | PROXIMITY_READY:
-            index = self.awaitTransfers(POLL, index, 1)
-            words = self.transferLines()[index - 1].split()
-            if words[3] != "failed":
-                seen |= int(words[3], 16) & (LIGHT_READY | PROXIMITY_READY)
-        return self.awaitTransfers(POLL, index, 1)
 
     def _record(self, read: bool, register: int, count: int, data: bytes, failed: bool) -> None:
         transfer = zoven_standin.Transfer(0, Tincta.kAddress, read, register, count, data, failed)

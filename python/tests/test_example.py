@@ -1,9 +1,10 @@
-"""The game-piece robot example through the stand-in, on the traffic of the
-chip model and of the C++ sensor emulator, which measures in real time.
-
-The example's reader polls on a thread of its own; the test follows the
-chip's log (awaitFresh) until a poll has read what the chip measured since
-the input changed, and that poll's reading is published."""
+"""The game-piece robot example through the stand-in: pieces seen by
+proximity with hysteresis, named from the deployed targets, on both sensors,
+published and reported on change. It runs on two kinds of chip: the Python
+chip model, and the C++ sensor emulator (measuring in real time) over a pipe.
+Each step has the chip measure both channels and waits for the sensor's
+reader to complete two polls after that, so the reading the robot takes holds
+the change."""
 
 import importlib
 import os
@@ -11,134 +12,161 @@ import sys
 import types
 
 import pytest
+import wpilib
+
+from tincta import Tincta
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLE = os.path.join(HERE, "..", "..", "examples", "python-robot")
-POLL = "read 07 15:"
-CONE = (3857, 5244, 901, 100)
-CUBE = (3135, 2393, 4473, 100)
+EXAMPLE = os.path.abspath(os.path.join(HERE, "..", "..", "examples", "python-robot"))
+CAP = 60.0  # for a reader that never polls; not a wait
 
 
 @pytest.fixture(params=["model", "emulator"])
-def chip(request, standin):
-    """The chip the example talks to: the Python chip model or the C++ emulator."""
-    import wpilib
+def chips(request, standin):
+    """The intake's and the indexer's chips, on the onboard and MXP ports."""
+    made = []
+    for port in (wpilib.I2C.Port.kOnboard, wpilib.I2C.Port.kMXP):
+        if request.param == "model":
+            from chip_model import ChipModel
 
-    from chip_model import ChipModel
-    from tincta import Tincta
+            chip = ChipModel()
+        else:
+            program = os.environ.get("TINCTA_EMULATOR_PIPE")
+            if not program:
+                pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+            from emulator_pipe import EmulatorChip
 
-    if request.param == "model":
-        model = ChipModel()
-    else:
-        program = os.environ.get("TINCTA_EMULATOR_PIPE")
-        if not program:
-            pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
-        from emulator_pipe import EmulatorChip
-
-        model = EmulatorChip(program)
-        request.addfinalizer(model.close)
-    standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, model)
-    return model
+            chip = EmulatorChip(program)
+            request.addfinalizer(chip.close)
+        standin.attach(port.value, Tincta.kAddress, chip)
+        made.append(chip)
+    return made
 
 
 @pytest.fixture
-def robot(chip, standin, monkeypatch):
+def robot(chips, monkeypatch):
     # As RobotPy runs it: robot.py is the main file, deploy/ lies beside it.
     main = types.ModuleType("__main__")
-    main.__file__ = os.path.join(os.path.abspath(EXAMPLE), "robot.py")
+    main.__file__ = os.path.join(EXAMPLE, "robot.py")
     monkeypatch.setitem(sys.modules, "__main__", main)
-    sys.path.insert(0, os.path.abspath(EXAMPLE))
-    try:
-        module = importlib.import_module("robot")
-    finally:
-        sys.path.pop(0)
+    monkeypatch.syspath_prepend(EXAMPLE)
+    module = importlib.import_module("robot")
     made = module.GamePieceRobot()
     yield made
-    made.reader.close()
-    sys.modules.pop("robot", None)
+    made.close()
+    for name in ("robot", "piece_sensor"):
+        sys.modules.pop(name, None)
 
 
-def step(chip, robot, start=None):
-    """Wait for a published measurement of the chip's present input, then run one robot loop."""
-    chip.awaitFresh(chip.transferCount() if start is None else start)
+def start(robot, chips):
+    """robotInit, then each chip measures something far off and grey, and
+    each reader takes that in: the first loop sees no piece anywhere."""
+    robot.robotInit()
+    for chip, sensor in zip(chips, (robot.intake, robot.indexer)):
+        chip.setRawCounts(1000, 1000, 1000, 100)
+        chip.setProximity(100)
+        reader = sensor.reader
+        assert reader.waitForPolls(reader.getReading().polls + 2, CAP)
+
+
+def loop(robot, sensor):
+    """Let sensor's reader take in what its chip now shows, then run one loop."""
+    reader = sensor.reader
+    assert reader.waitForPolls(reader.getReading().polls + 2, CAP)
     robot.robotPeriodic()
 
 
 def pieceReports(standin):
-    return [r.text for r in standin.reports() if r.text.startswith("Game piece")]
+    return [r.text for r in standin.reports() if not r.error]
 
 
 @pytest.mark.parametrize("season", [2020, 2022, 2026])
-def test_tells_presence_with_hysteresis_and_which_piece(robot, chip, standin, season):
+def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standin, season):
     standin.useSeason(season)
-    chip.setRawCounts(*CONE)
-    chip.setProximity(100)
-    robot.robotInit()
-    step(chip, robot, chip.awaitTransfers("write 04: 40", 0, 1))
-    assert standin.dashboard("Piece present") is False
-    assert standin.dashboard("Piece") == "none"
-    assert standin.dashboard("Colour sensor connected") is True
-
+    intakeChip = chips[0]
+    start(robot, chips)
+    intake = robot.intake
+    red = (9000, 3400, 2300, 1800)  # but nothing near yet
+    arrived, gone = intake.kArrivedAbove, intake.kGoneBelow
     for proximity, present, piece in [
-        (900, True, "cone"),
-        (500, True, "cone"),  # between the two thresholds: still there
-        (300, False, "none"),
-        (500, False, "none"),  # and still gone
+        (100, False, "none"),
+        (arrived, False, "none"),  # at the limit is not past it
+        (arrived + 1, True, "red"),
+        (400, True, "red"),  # between the limits: still there
+        (gone, True, "red"),
+        (gone - 1, False, "none"),
+        (400, False, "none"),  # between the limits: still gone
+        (900, True, "red"),
     ]:
-        chip.setProximity(proximity)
-        step(chip, robot)
-        assert (standin.dashboard("Piece present"), standin.dashboard("Piece")) == (present, piece)
-    assert standin.dashboard("Proximity") == 500.0
-
-    chip.setRawCounts(*CUBE)
-    chip.setProximity(1000)
-    step(chip, robot)
-    assert standin.dashboard("Piece") == "cube"
-    assert standin.dashboard("Piece confidence") > 0.93
-
-    chip.setRawCounts(9000, 500, 500, 100)  # a red something
-    step(chip, robot)
-    assert standin.dashboard("Piece") == "unknown"
+        # A new measurement of both channels: a reading is new with its colour.
+        intakeChip.setRawCounts(*red)
+        intakeChip.setProximity(proximity)
+        loop(robot, intake)
+        assert (intake.present, intake.piece) == (present, piece), proximity
+        assert standin.dashboard("Intake/Piece") == piece
+        assert standin.dashboard("Intake/Piece present") is present
+        assert standin.dashboard("Intake/Proximity") == float(proximity)
+    # The driver station heard each change once.
     assert pieceReports(standin) == [
-        "Game piece: none", "Game piece: cone", "Game piece: none", "Game piece: cube",
-        "Game piece: unknown",
-    ]  # fmt: skip, reported on change only
+        "Intake: none", "Indexer: none", "Intake: red", "Intake: none", "Intake: red",
+    ]  # fmt: skip
+
+    intakeChip.setRawCounts(5000, 5000, 5000, 1000)  # grey: no target is close enough
+    loop(robot, intake)
+    assert intake.piece == "unknown"
+    assert standin.dashboard("Intake/Confidence") == 0.0
 
 
-def test_recovers_from_a_reset_and_shows_a_lost_sensor(robot, chip, standin):
-    chip.setRawCounts(*CUBE)
-    chip.setProximity(1200)
-    robot.robotInit()
-    step(chip, robot, chip.awaitTransfers("write 04: 40", 0, 1))
-    assert standin.dashboard("Piece") == "cube"
+def test_each_sensor_has_its_own_reader(robot, chips, standin):
+    intakeChip, indexerChip = chips
+    start(robot, chips)
+    intakeChip.setRawCounts(2100, 6800, 900, 2000)  # yellow
+    intakeChip.setProximity(800)
+    indexerChip.setRawCounts(300, 8000, 3500, 1500)  # green
+    indexerChip.setProximity(800)
+    loop(robot, robot.intake)
+    loop(robot, robot.indexer)
+    assert standin.dashboard("Intake/Piece") == "yellow"
+    assert standin.dashboard("Indexer/Piece") == "green"
+    assert standin.dashboard("Indexer/Confidence") > 0.95
+
+    indexerChip.absent = True  # unplugged: the intake goes on alone
+    loop(robot, robot.indexer)
+    assert standin.dashboard("Indexer/Piece") == "no sensor"
+    assert standin.dashboard("Indexer/Connected") is False
+    assert standin.dashboard("Intake/Piece") == "yellow"
+
+
+def test_a_reset_is_healed_with_the_examples_settings(robot, chips, standin):
+    intakeChip = chips[0]
+    start(robot, chips)
+    intakeChip.setRawCounts(300, 8000, 3500, 1500)
+    intakeChip.setProximity(1200)
+    loop(robot, robot.intake)
+    assert robot.intake.piece == "green"
 
     # A brown-out: the chip's measurements stop until the reader restores it.
-    resetAt = chip.transferCount()
-    chip.powerOnReset()
-    step(chip, robot, chip.awaitTransfers("write 05: 02", resetAt, 1))  # its gain, again
-    assert standin.dashboard("Colour sensor resets") == 1.0
-    assert chip.register(0x04) == 0x40, "its 16-bit, 25 ms colour rate is back"
-    step(chip, robot)
-    assert standin.dashboard("Piece") == "cube"
-
-    chip.absent = True
-    chip.awaitTransfers("read 07 15: failed", chip.transferCount(), 2)
-    robot.robotPeriodic()
-    assert standin.dashboard("Colour sensor connected") is False
-    assert standin.dashboard("Piece present") is False
-    assert standin.dashboard("Piece") == "no sensor"
+    resetAt = intakeChip.transferCount()
+    intakeChip.powerOnReset()
+    intakeChip.awaitTransfers("write 05: 02", resetAt, 1)  # the example's gain, again
+    intakeChip.setRawCounts(300, 8000, 3500, 1500)
+    intakeChip.setProximity(1200)
+    loop(robot, robot.intake)
+    assert robot.intake.reader.getResetCount() == 1
+    assert intakeChip.register(0x04) == 0x40, "its 16-bit, 25 ms colour rate is back"
+    assert robot.intake.piece == "green"
 
 
-def test_a_broken_target_file_is_reported_and_presence_still_works(robot, chip, standin, tmp_path):
-    (tmp_path / "targets.json").write_text('{"threshold": 2, "targets": []}', encoding="utf-8")
-    standin.setDeployDirectory(str(tmp_path))
-    chip.setRawCounts(*CONE)
-    chip.setProximity(900)
+def test_without_deployed_targets_pieces_are_seen_but_not_named(
+    robot, chips, standin, tmp_path, monkeypatch
+):
+    main = types.ModuleType("__main__")
+    main.__file__ = str(tmp_path / "robot.py")  # no deploy/ beside it
+    monkeypatch.setitem(sys.modules, "__main__", main)
     robot.robotInit()
-    errors = standin.errorTexts()
-    assert len(errors) == 1 and errors[0].endswith(
-        'targets.json: "threshold" must be a number in [0, 1], got 2'
-    )
-    step(chip, robot, chip.awaitTransfers("write 04: 40", 0, 1))
-    assert standin.dashboard("Piece present") is True
-    assert standin.dashboard("Piece") == "unknown"
+    assert standin.errorTexts() == [str(tmp_path / "deploy" / "targets.json") + ": no such file"]
+    chips[0].setRawCounts(9000, 3400, 2300, 1800)
+    chips[0].setProximity(900)
+    loop(robot, robot.intake)
+    assert robot.intake.present
+    assert robot.intake.piece == "unknown"

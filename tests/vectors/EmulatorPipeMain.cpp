@@ -4,8 +4,8 @@
 //
 //   read <register> <count>         ok <bytes in hex...> | failed
 //   write <register> <byte>         ok | failed
-//   light <red> <green> <blue> <ir> ok   (SetLightInput)
-//   proximity <count>               ok   (SetProximityInput)
+//   counts <red> <green> <blue> <ir> ok  (SetRawCounts: measured at once)
+//   proximity <count>               ok   (SetProximity: measured at once)
 //   reset                           ok   (PowerOnReset)
 //   absent|fail-reads|fail-writes <0|1>  ok
 //   register <register>             ok <byte in hex>
@@ -56,12 +56,12 @@ std::string Serve(zoven::emulator::SensorEmulator& chip, const std::string& line
     }
     return chip.Write(reg, static_cast<uint8_t>(byte)) ? "failed" : "ok";
   }
-  if (command == "light") {
+  if (command == "counts") {
     uint32_t red = 0, green = 0, blue = 0, ir = 0;
     if (!(in >> red >> green >> blue >> ir)) {
-      return "error light needs four counts";
+      return "error counts needs four counts";
     }
-    chip.SetLightInput(red, green, blue, ir);
+    chip.SetRawCounts(red, green, blue, ir);
     return "ok";
   }
   if (command == "proximity") {
@@ -69,7 +69,7 @@ std::string Serve(zoven::emulator::SensorEmulator& chip, const std::string& line
     if (!(in >> proximity)) {
       return "error proximity needs a count";
     }
-    chip.SetProximityInput(proximity);
+    chip.SetProximity(proximity);
     return "ok";
   }
   if (command == "reset") {
