@@ -4,6 +4,7 @@ Nothing waits a fixed time: each test waits for the reader's polls or for
 the chip's log (pytest's run is the only cap).
 """
 
+import os
 import threading
 
 import pytest
@@ -163,30 +164,48 @@ def test_failed_polls_keep_the_last_measurement_and_miss_no_new_one(chip, config
     assert after.raw == Tincta.RawColor(9, 9, 9, 9)
 
 
-def test_after_a_settings_change_the_first_new_reading_is_measured_under_it(
-    chip, configured, readers
-):
-    chip.measure(100, 100, 100, 100, 7)
-    reader = fastReader(readers, configured)
-    awaitPolls(reader, 1)
-    assert reader.getReading().sequence == 1
-    start = chip.transferCount()
-    chip.setRawCounts(200, 200, 200, 200)  # measured under the old settings ...
-    reader.configureColorSensor(Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms)
-    chip.awaitTransfers("write 04: 40", start, 1)
-    awaitPolls(reader, 2)
-    assert reader.getReading().sequence == 1, "... so not published"
-    chip.measure(25, 25, 25, 25, 7)  # both channels measured under the new settings
-    awaitPolls(reader, 2)
-    reading = reader.getReading()
-    assert (reading.sequence, reading.raw) == (2, Tincta.RawColor(25, 25, 25, 25))
+def test_after_a_settings_change_the_first_new_reading_is_measured_under_it(standin, readers):
+    # On the C++ emulator, which measures in real time: 16 bits integrate an
+    # eighth as long as 19, so give an eighth of the counts.
+    program = os.environ.get("TINCTA_EMULATOR_PIPE")
+    if not program:
+        pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+    from emulator_pipe import EmulatorChip
+
+    chip = EmulatorChip(program)
+    try:
+        standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, chip)
+        chip.setRawCounts(8000, 8000, 8000, 800)
+        reader = TinctaReader(Tincta(wpilib.I2C.Port.kOnboard))
+        readers.append(reader)
+        first = waitForReading(reader, lambda r: r.raw.red == 8000)
+        reader.configureColorSensor(
+            Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms
+        )
+        after = waitForReading(reader, lambda r: r.sequence > first.sequence)
+        assert after.raw.red == 1000, "no count measured before the change"
+    finally:
+        reader.close()
+        chip.close()
+
+
+def waitForReading(reader, done):
+    """Poll by poll until done(reading) holds; that reading."""
+    while True:
+        reading = reader.getReading()
+        if done(reading):
+            return reading
+        assert reader.waitForPolls(reading.polls + 1, CAP), "the reader polls"
 
 
 def test_a_reset_mid_run_is_reported_once_and_healed_with_the_users_settings(
     chip, configured, readers, standin
 ):
     chip.measure(100, 200, 300, 400, 10)
-    reader = fastReader(readers, configured)
+    # At the chip's own period: after the restore the reader trusts the
+    # chip's data-ready bits from a period on, and polls a period on.
+    reader = TinctaReader(configured)
+    readers.append(reader)
     reader.setGain(Tincta.GainFactor.k18x)
     reader.configureColorSensor(Tincta.ColorResolution.k17bit, Tincta.ColorMeasurementRate.k50ms)
     awaitPolls(reader, 2)
@@ -229,7 +248,8 @@ def test_a_sensor_that_was_absent_at_start_is_restored_when_it_answers(chip, rea
     chip.absent = True
     sensor = Tincta(wpilib.I2C.Port.kOnboard)
     chip.powerOnReset()
-    reader = fastReader(readers, sensor)
+    reader = TinctaReader(sensor)  # at the chip's own period, as after a reset above
+    readers.append(reader)
     awaitPolls(reader, 1)
     start = chip.transferCount()
     chip.absent = False

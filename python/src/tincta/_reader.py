@@ -64,13 +64,14 @@ class _Pending:
 
 class _Outcome:
     # What one poll brought.
-    __slots__ = ("connected", "reset", "measured", "restarted", "when")
+    __slots__ = ("connected", "reset", "measured", "restarted", "snapshot", "when")
 
     def __init__(self) -> None:
         self.connected = False  # the transaction succeeded
         self.reset = False  # its status showed a reset
-        self.measured = False  # it completes a new measurement, in _measurement
+        self.measured = False  # it brought a new colour measurement
         self.restarted = False  # the chip's measurements started again (restored)
+        self.snapshot = Snapshot(Tincta.RawColor(0, 0, 0, 0), 0)  # what it read
         self.when = 0.0
 
 
@@ -86,14 +87,14 @@ class TinctaReader:
     Each poll is one transaction, which brings the status with the data: the
     status's data-ready bits say whether the chip has completed a measurement
     since the last poll, and only a new colour measurement is published as new
-    (with the latest proximity). When the status shows that the sensor has
+    (with the proximity the chip then holds). When the status shows that the sensor has
     reset, the reader reports it once to the driver station (as a warning)
     and restores the sensor (:meth:`Tincta.reinitialize`) with the settings
     last set, trying again at every poll until that succeeds. Settings changed
     through the reader are written on its thread; one that fails is tried
     again at the next poll. After a restore or a settings change nothing is
-    published until the chip has measured both colour and proximity under the
-    new settings.
+    published until a chip period has passed, so that no measurement taken
+    before it is published as new.
 
     Thread safety: every method may be called from any thread at any time.
     :meth:`getReading` and :meth:`isConnected` never touch the bus. While a
@@ -133,14 +134,11 @@ class TinctaReader:
         self._fixedPeriod = 0.0  # 0: the rates decide
         self._ratePeriod = self.periodFor(settings)
         self._period = self._ratePeriod
-        # The thread's own: a reset seen and not yet restored; which channels
-        # the chip has measured since its last restart; the latest counts.
-        self._healing = False
-        self._lightSeen = False
-        self._proximitySeen = False
-        self._lightUnpublished = False
-        self._measurement = Snapshot(Tincta.RawColor(0, 0, 0, 0), 0)
+        self._healing = False  # the thread's own: a reset seen, not yet restored
         self._anchor: Optional[float] = None  # the next poll is due a period after it
+        # Data-ready bits count from then on: a chip period after its
+        # measurements last started again.
+        self._trustFrom = -math.inf
         if sensor is None:
             _platform.reportError(_NO_SENSOR_ERROR)
         self._thread = threading.Thread(target=self._run, name="Tincta reader", daemon=True)
@@ -350,11 +348,10 @@ class TinctaReader:
             self._period = self._ratePeriod
 
     def _restartedLocked(self, when: float) -> None:
-        # The chip's measurements started again at when: wait for it to
-        # measure under the new settings, a period from then.
-        self._lightUnpublished = False
-        self._lightSeen = False
-        self._proximitySeen = False
+        # The chip's measurements started again at when, under the settings
+        # now in force: a data-ready bit is its word for a measurement under
+        # them only a chip period later, and the next poll comes a period on.
+        self._trustFrom = when + self._ratePeriod
         self._anchor = when
 
     def _run(self) -> None:
@@ -429,20 +426,11 @@ class TinctaReader:
             outcome.when = time.monotonic()
             return outcome
         # Simulated values are a measurement at every poll; the chip says in
-        # its status which channels it has measured since it was last read.
-        simulated = sensor.isSimulated()
-        color, proximity = self._measurement
-        if simulated or read.status & Tincta.kStatusLightDataReady:
-            color = read.snapshot.color
-            self._lightSeen = True
-            self._lightUnpublished = True
-        if simulated or read.status & Tincta.kStatusProximityDataReady:
-            proximity = read.snapshot.proximity
-            self._proximitySeen = True
-        self._measurement = Snapshot(color, proximity)
-        # A new colour measurement makes a new reading, once both channels
-        # have measured under the settings in force.
-        outcome.measured = self._lightUnpublished and self._lightSeen and self._proximitySeen
+        # its status whether it has completed a colour measurement since the
+        # status was last read, and the proximity it holds is its latest.
+        ready = sensor.isSimulated() or bool(read.status & Tincta.kStatusLightDataReady)
+        outcome.measured = ready and outcome.when >= self._trustFrom
+        outcome.snapshot = read.snapshot
         return outcome
 
     def _publishLocked(self, outcome: _Outcome) -> None:
@@ -450,8 +438,7 @@ class TinctaReader:
         if outcome.reset:
             self._resets += 1
         if outcome.measured:
-            self._lightUnpublished = False
-            m = self._measurement
+            m = outcome.snapshot
             latest = latest._replace(
                 raw=m.color,
                 color=Tincta.toColor(m.color),

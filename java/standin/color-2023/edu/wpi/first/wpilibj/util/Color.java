@@ -3,10 +3,10 @@ package edu.wpi.first.wpilibj.util;
 import java.util.Objects;
 
 /**
- * Test stand-in for wpilibj 2020's colour value, with its rounding: each
- * component v becomes round((v + 1/8192) * 4096) / 4096, clamped to [0, 1].
- * For v in [0, 1) that is (floor(4096 v) + 1) / 4096, so 0.0 holds 1/4096;
- * a NaN becomes 0.0.
+ * Test stand-in for wpilibj 2023's colour value: 2020's rounding (each
+ * component v becomes round((v + 1/8192) * 4096) / 4096, clamped to [0, 1];
+ * 0.0 holds 1/4096, a NaN becomes 0.0) and a new constructor from 8-bit ints,
+ * which whole-number literals now choose.
  */
 public class Color {
   private static final double kStep = 1.0 / 4096.0;
@@ -23,6 +23,14 @@ public class Color {
     this.red = quantise(red);
     this.green = quantise(green);
     this.blue = quantise(blue);
+  }
+
+  /**
+   * A colour from 8-bit red, green and blue (0 to 255 each), so that
+   * {@code new Color(1, 0, 0)} is a very dark red, not red.
+   */
+  public Color(int red, int green, int blue) {
+    this(red / 255.0, green / 255.0, blue / 255.0);
   }
 
   private static double quantise(double value) {

@@ -40,9 +40,4 @@ public class TimedRobot extends IterativeRobotBase {
   public void endCompetition() {
     m_running = false;
   }
-
-  /** The loop period in seconds. */
-  public double getPeriod() {
-    return m_period;
-  }
 }

@@ -3,8 +3,8 @@ package edu.wpi.first.wpilibj;
 import com.zoven.standin.Reports;
 
 /**
- * Test stand-in for wpilibj 2020's DriverStation: its two report calls, kept
- * by {@link Reports}.
+ * Test stand-in for wpilibj 2020's DriverStation (the same to 2022): its two
+ * report calls, kept by {@link Reports}.
  */
 public class DriverStation {
   private DriverStation() {}

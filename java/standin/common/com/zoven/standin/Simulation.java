@@ -13,18 +13,29 @@ import java.util.Map;
 public final class Simulation {
   private Simulation() {}
 
+  /**
+   * Direction codes, from the robot program's side, as the platform's C
+   * interface has them in every season: 2020's readonly flag is kOutput when
+   * true and kInput when false.
+   */
+  public static final int kInput = 0;
+  /** The robot program sets the value; the simulator only shows it. */
+  public static final int kOutput = 1;
+  /** Either side sets the value. */
+  public static final int kBidir = 2;
+
   /** A value of a simulated device as a simulator sees it. */
   public static final class Value {
     /** The value's name. */
     public final String name;
-    /** The flag it was created with. */
-    public final boolean readonly;
+    /** The direction it was created with: kInput, kOutput or kBidir. */
+    public final int direction;
     /** Its current content. */
     public double value;
 
-    Value(String name, boolean readonly, double value) {
+    Value(String name, int direction, double value) {
       this.name = name;
-      this.readonly = readonly;
+      this.direction = direction;
       this.value = value;
     }
   }
@@ -139,7 +150,7 @@ public final class Simulation {
   }
 
   /** A new double value's handle, or 0 for a bad device, a duplicate or a refused name. */
-  public static synchronized int createDouble(int deviceHandle, String name, boolean readonly,
+  public static synchronized int createDouble(int deviceHandle, String name, int direction,
       double initialValue) {
     Device device = s_devices.get(deviceHandle);
     if (device == null || device.freed || name == null || device.valueHandles.containsKey(name)
@@ -148,7 +159,7 @@ public final class Simulation {
     }
     int handle = s_nextHandle++;
     device.valueHandles.put(name, handle);
-    s_values.put(handle, new Value(name, readonly, initialValue));
+    s_values.put(handle, new Value(name, direction, initialValue));
     return handle;
   }
 
