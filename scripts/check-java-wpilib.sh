@@ -154,7 +154,7 @@ if [ "$status" -ne 0 ]; then
   for file in "${excused[@]}"; do
     count=$((count + $(grep -cF "$file:" "$work/javac.log" || true)))
   done
-  echo "$label: $count errors excused in ${#excused[@]} WPILib files that import ${missing[*]}, which no Debian package carries"
+  echo "$label: $count errors excused in ${#excused[@]} WPILib files that import ${missing[*]}, for which the check has no library"
 fi
 echo "$label: the library and the robot example compile"
 

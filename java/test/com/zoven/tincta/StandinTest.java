@@ -3,6 +3,7 @@ package com.zoven.tincta;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -63,5 +64,12 @@ class StandinTest {
     assertTrue(Simulation.set("x[1,82]", "Blue", 2.5));
     assertEquals(2.5, blue.get());
     assertEquals(Simulation.kInput, Simulation.values("x[1,82]").get(0).direction);
+
+    // What the platform's call throws comes through as it is, not wrapped by
+    // the run-time lookup.
+    IllegalStateException failure = new IllegalStateException("simulator gone");
+    Simulation.setValueFailure(failure);
+    assertSame(failure, assertThrows(IllegalStateException.class,
+        () -> SimInputs.createDouble(device, "Green")));
   }
 }

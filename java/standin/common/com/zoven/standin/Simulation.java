@@ -52,6 +52,7 @@ public final class Simulation {
 
   private static boolean s_enabled;
   private static String s_refusedValueName = "";
+  private static RuntimeException s_valueFailure;
   private static int s_nextHandle = 1;
   private static int s_freeCount;
   private static final Map<Integer, Device> s_devices = new LinkedHashMap<>();
@@ -67,10 +68,16 @@ public final class Simulation {
     s_refusedValueName = name;
   }
 
-  /** Forget every device and value, refuse nothing, grant no devices. */
+  /** Make every value creation from now on throw failure (null: create normally). */
+  public static synchronized void setValueFailure(RuntimeException failure) {
+    s_valueFailure = failure;
+  }
+
+  /** Forget every device and value, refuse and fail nothing, grant no devices. */
   public static synchronized void reset() {
     s_enabled = false;
     s_refusedValueName = "";
+    s_valueFailure = null;
     s_devices.clear();
     s_values.clear();
     s_freeCount = 0;
@@ -149,9 +156,15 @@ public final class Simulation {
     }
   }
 
-  /** A new double value's handle, or 0 for a bad device, a duplicate or a refused name. */
+  /**
+   * A new double value's handle, or 0 for a bad device, a duplicate or a
+   * refused name; throws the failure set by setValueFailure.
+   */
   public static synchronized int createDouble(int deviceHandle, String name, int direction,
       double initialValue) {
+    if (s_valueFailure != null) {
+      throw s_valueFailure;
+    }
     Device device = s_devices.get(deviceHandle);
     if (device == null || device.freed || name == null || device.valueHandles.containsKey(name)
         || name.equals(s_refusedValueName)) {
