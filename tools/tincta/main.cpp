@@ -14,7 +14,6 @@
 #include <CLI/CLI.hpp>
 
 #include "Commands.h"
-#include "DemoScene.h"
 #include "Names.h"
 #include "Settings.h"
 #include "Terminal.h"
