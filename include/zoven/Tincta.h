@@ -69,17 +69,29 @@ class TINCTA_API Tincta : public frc::ErrorBase {
 
   /// The chip's description (zoven/TinctaChip.h) under the class's names.
   ///@{
+  /// The chip's register addresses.
   using Register = chip::Register;
+  /// Colour channel gain.
   using GainFactor = chip::GainFactor;
+  /// Pulse frequency of the proximity LED.
   using LEDPulseFrequency = chip::LEDPulseFrequency;
+  /// Drive current of the proximity LED.
   using LEDCurrent = chip::LEDCurrent;
+  /// Bit width of a proximity reading.
   using ProximityResolution = chip::ProximityResolution;
+  /// How often the chip measures proximity.
   using ProximityMeasurementRate = chip::ProximityMeasurementRate;
+  /// Bit width, and so integration time, of a colour reading.
   using ColorResolution = chip::ColorResolution;
+  /// How often the chip measures colour.
   using ColorMeasurementRate = chip::ColorMeasurementRate;
+  /// The status register's flags, decoded.
   using MainStatus = chip::MainStatus;
+  /// Raw red, green, blue and infrared counts.
   using RawColor = chip::RawColor;
+  /// One reading: colour, proximity and when it was taken.
   using Snapshot = chip::Snapshot;
+  /// A reading together with the status it was read with.
   using StatusSnapshot = chip::StatusSnapshot;
   /// The settings the configuration operations write. A new object holds the
   /// default configuration.
@@ -89,54 +101,93 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// @name Register bits
   /// Masks and positions of the fields in the registers; see zoven/TinctaChip.h.
   ///@{
+
+  /// Main control: proximity sensor on.
   static constexpr uint8_t kMainControlProximityEnable = chip::kMainControlProximityEnable;
+  /// Main control: light sensor on.
   static constexpr uint8_t kMainControlLightEnable = chip::kMainControlLightEnable;
+  /// Main control: colour channels on (not ambient light only).
   static constexpr uint8_t kMainControlColorMode = chip::kMainControlColorMode;
+  /// Status: a new proximity reading is ready.
   static constexpr uint8_t kStatusProximityDataReady = chip::kStatusProximityDataReady;
+  /// Status: the proximity interrupt fired.
   static constexpr uint8_t kStatusProximityInterrupt = chip::kStatusProximityInterrupt;
+  /// Status: proximity is past its threshold.
   static constexpr uint8_t kStatusProximityLogicState = chip::kStatusProximityLogicState;
+  /// Status: a new colour reading is ready.
   static constexpr uint8_t kStatusLightDataReady = chip::kStatusLightDataReady;
+  /// Status: the light interrupt fired.
   static constexpr uint8_t kStatusLightInterrupt = chip::kStatusLightInterrupt;
+  /// Status: the chip has reset since the last status read.
   static constexpr uint8_t kStatusResetFlag = chip::kStatusResetFlag;
+  /// LED register: current field.
   static constexpr uint8_t kLEDCurrentMask = chip::kLEDCurrentMask;
+  /// LED register: pulse frequency field.
   static constexpr uint8_t kLEDPulseFrequencyMask = chip::kLEDPulseFrequencyMask;
+  /// Proximity rate register: rate field.
   static constexpr uint8_t kProximityRateMask = chip::kProximityRateMask;
+  /// Proximity rate register: resolution field.
   static constexpr uint8_t kProximityResolutionMask = chip::kProximityResolutionMask;
+  /// Position of the proximity resolution field.
   static constexpr int kProximityResolutionShift = chip::kProximityResolutionShift;
+  /// Colour rate register: rate field.
   static constexpr uint8_t kColorRateMask = chip::kColorRateMask;
+  /// Colour rate register: resolution field.
   static constexpr uint8_t kColorResolutionMask = chip::kColorResolutionMask;
+  /// Position of the colour resolution field.
   static constexpr int kColorResolutionShift = chip::kColorResolutionShift;
+  /// Gain register: gain field.
   static constexpr uint8_t kGainMask = chip::kGainMask;
+  /// Bits in a proximity count.
   static constexpr int kProximityBits = chip::kProximityBits;
+  /// The meaningful bits of a proximity count.
   static constexpr uint16_t kProximityMask = chip::kProximityMask;
+  /// Bytes in the proximity data.
   static constexpr int kProximityBytes = chip::kProximityBytes;
+  /// Bits in one colour channel count.
   static constexpr int kLightChannelBits = chip::kLightChannelBits;
+  /// The meaningful bits of a colour channel count.
   static constexpr uint32_t kLightChannelMask = chip::kLightChannelMask;
+  /// Bytes in one colour channel.
   static constexpr int kLightChannelBytes = chip::kLightChannelBytes;
+  /// Bytes in the block of all colour channels.
   static constexpr int kColorBlockBytes = chip::kColorBlockBytes;
+  /// Offset of the infrared channel in the colour block.
   static constexpr int kInfraredOffset = chip::kInfraredOffset;
+  /// Offset of the green channel in the colour block.
   static constexpr int kGreenOffset = chip::kGreenOffset;
+  /// Offset of the blue channel in the colour block.
   static constexpr int kBlueOffset = chip::kBlueOffset;
+  /// Offset of the red channel in the colour block.
   static constexpr int kRedOffset = chip::kRedOffset;
   ///@}
 
   /// @name Field meanings and timing; see zoven/TinctaChip.h.
   ///@{
+
+  /// The flags of a status byte.
   static constexpr MainStatus DecodeStatus(uint8_t byte) { return chip::DecodeStatus(byte); }
+  /// Bits in a colour count at a resolution.
   static constexpr int ColorResolutionBits(ColorResolution res) {
     return chip::ColorResolutionBits(res);
   }
+  /// Largest colour count at a resolution.
   static constexpr uint32_t MaxColorCount(ColorResolution res) { return chip::MaxColorCount(res); }
+  /// Bits in a proximity count at a resolution.
   static constexpr int ProximityResolutionBits(ProximityResolution res) {
     return chip::ProximityResolutionBits(res);
   }
+  /// The factor a gain setting multiplies counts by.
   static constexpr int GainMultiplier(GainFactor gain) { return chip::GainMultiplier(gain); }
+  /// How long one colour measurement integrates.
   static constexpr std::chrono::microseconds ColorIntegrationTime(ColorResolution res) {
     return chip::ColorIntegrationTime(res);
   }
+  /// Time between colour measurements at a rate.
   static constexpr std::chrono::microseconds ColorMeasurementPeriod(ColorMeasurementRate rate) {
     return chip::ColorMeasurementPeriod(rate);
   }
+  /// Time between proximity measurements at a rate.
   static constexpr std::chrono::microseconds ProximityMeasurementPeriod(
       ProximityMeasurementRate rate) {
     return chip::ProximityMeasurementPeriod(rate);

@@ -530,12 +530,12 @@ struct ConfigGroup {
 
 /// Indices into kConfigGroups, one per register.
 enum ConfigGroupIndex : std::size_t {
-  kLEDGroup,
-  kPulsesGroup,
-  kProximityRateGroup,
-  kColorRateGroup,
-  kGainGroup,
-  kConfigGroupCount,
+  kLEDGroup,            ///< LED frequency and current.
+  kPulsesGroup,         ///< Proximity LED pulse count.
+  kProximityRateGroup,  ///< Proximity resolution and rate.
+  kColorRateGroup,      ///< Colour resolution and rate.
+  kGainGroup,           ///< Colour gain.
+  kConfigGroupCount,    ///< How many configuration registers there are.
 };
 
 /// The configuration registers, in the order start-up writes them.

@@ -343,17 +343,30 @@ class Tincta {
 
   /// The library's own value types (zoven/TinctaChip.h), the same for both.
   ///@{
+  /// Colour channel gain.
   using GainFactor = chip::GainFactor;
+  /// Pulse frequency of the proximity LED.
   using LEDPulseFrequency = chip::LEDPulseFrequency;
+  /// Drive current of the proximity LED.
   using LEDCurrent = chip::LEDCurrent;
+  /// Bit width of a proximity reading.
   using ProximityResolution = chip::ProximityResolution;
+  /// How often the chip measures proximity.
   using ProximityMeasurementRate = chip::ProximityMeasurementRate;
+  /// Bit width, and so integration time, of a colour reading.
   using ColorResolution = chip::ColorResolution;
+  /// How often the chip measures colour.
   using ColorMeasurementRate = chip::ColorMeasurementRate;
+  /// The status register's flags, decoded.
   using MainStatus = chip::MainStatus;
+  /// Raw red, green, blue and infrared counts.
   using RawColor = chip::RawColor;
+  /// One reading: colour, proximity and when it was taken.
   using Snapshot = chip::Snapshot;
+  /// A reading together with the status it was read with.
   using StatusSnapshot = chip::StatusSnapshot;
+  /// The settings the configuration operations write; a new object holds the
+  /// default configuration.
   using Settings = chip::Settings;
   ///@}
 
