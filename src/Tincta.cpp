@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include <frc/DriverStation.h>
-#include <wpi/Twine.h>
 
+#include "DriverStationReport.h"
 #include "SafeColor.h"
 
 namespace zoven {
@@ -124,11 +123,11 @@ bool Tincta::CheckDeviceID() {
   uint8_t id = 0;
   const bool failed = Read(Register::kDeviceID, 1, &id);
   if (failed) {
-    frc::DriverStation::ReportError("Could not find ZOVEN color sensor");
+    detail::ReportToDriverStation("Could not find ZOVEN color sensor");
     return false;
   }
   if (id != kExpectedDeviceID) {
-    frc::DriverStation::ReportError(
+    detail::ReportToDriverStation(
         "Unknown device found with same I2C address as ZOVEN color sensor");
     return false;
   }

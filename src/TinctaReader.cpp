@@ -8,8 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include <frc/DriverStation.h>
-#include <wpi/Twine.h>
+#include "DriverStationReport.h"
 
 namespace zoven {
 
@@ -65,7 +64,7 @@ TinctaReader::TinctaReader(Tincta& sensor) : TinctaReader(nullptr, &sensor) {}
 TinctaReader::TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed)
     : m_owned(std::move(owned)), m_sensor(borrowed != nullptr ? borrowed : m_owned.get()) {
   if (m_sensor == nullptr) {
-    frc::DriverStation::ReportError("TinctaReader was given no ZOVEN color sensor");
+    detail::ReportToDriverStation("TinctaReader was given no ZOVEN color sensor");
   } else {
     m_pending.values = m_sensor->GetSettings();
   }
@@ -295,7 +294,7 @@ TinctaReader::Outcome TinctaReader::Poll() {
   if (reset) {
     outcome.reset = true;
     m_healing = true;
-    frc::DriverStation::ReportWarning(
+    detail::ReportWarningToDriverStation(
         "ZOVEN color sensor has reset; restoring its settings");
   }
   if (m_healing) {
