@@ -129,12 +129,11 @@ class Session {
                       id.count == 1);
     if (id.failed) {
       TINCTA_FUZZ_CHECK(reports.size() == 1 &&
-                        reports[0] == "Could not find ZOVEN color sensor");
+                        reports[0] == Tincta::kNotFoundMessage);
       TINCTA_FUZZ_CHECK(seen.size() == 1);
     } else if (id.bytes[0] != Tincta::kExpectedDeviceID) {
       TINCTA_FUZZ_CHECK(reports.size() == 1 &&
-                        reports[0] ==
-                            "Unknown device found with same I2C address as ZOVEN color sensor");
+                        reports[0] == Tincta::kUnknownDeviceMessage);
       TINCTA_FUZZ_CHECK(seen.size() == 1);
     } else {
       // Six configuration writes and one status read, whatever became of them.

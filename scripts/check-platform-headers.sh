@@ -88,7 +88,7 @@ version=
 if [ -f "$out/Tincta.json" ]; then
   version="$(jq -r .version "$out/Tincta.json")"
 fi
-zip_of() { find "$out/maven" -name "Tincta-cpp-$version-$1.zip"; }
+zip_of() { find "$out/maven" -name "Tincta-cpp*-$version-$1.zip"; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -1,78 +1,101 @@
 #!/usr/bin/env bash
-# Package Tincta as a vendor library for robot projects:
+# Package Tincta as a vendor library for robot projects, one per WPILib season:
 #
 #   scripts/package-vendor.sh [OUTDIR]        (default build/vendor)
 #
-# writes OUTDIR/Tincta.json (the vendor-dependency file) and a Maven-layout
-# repository OUTDIR/maven/<group path>/Tincta-cpp/<version>/ holding
-# Tincta-cpp-<version>-<classifier>.zip for these classifiers:
+# For each season S of cmake/seasons.tsv it writes
+#
+#   OUTDIR/S/Tincta.json     the vendor-dependency file, "frcYear": "S"
+#   OUTDIR/S/maven/          the Maven repository it points into
+#   OUTDIR/Tincta-<version>-S-offline.zip
+#                            maven/ and vendordeps/Tincta.json, to unzip into
+#                            that season's WPILib folder (~/wpilib/S/)
+#
+# The repository holds <group path>/Tincta-cpp-G/<version>/ with
+# Tincta-cpp-G-<version>-<classifier>.zip, where G is the season's binary
+# group (the seasons sharing one binary interface share these zips):
 #
 #   headers             the library's public headers (zoven/...)
 #   sources             the library's sources
-#   linuxathena         robot controller, arm build:      linux/athena/shared/libTincta.so
-#   linuxathenadebug    robot controller, arm-debug:      linux/athena/shared/libTinctad.so
-#   linuxx86-64         Linux desktop simulation, host:   linux/x86-64/shared/libTincta.so
+#   linuxathena         robot controller, arm build:         linux/athena/shared/libTincta.so
+#   linuxathenadebug    robot controller, arm-debug:         linux/athena/shared/libTinctad.so
+#   linuxarm64          64-bit ARM Linux (2023 on), arm64:   linux/arm64/shared/libTincta.so
+#   linuxarm64debug     64-bit ARM Linux, arm64-debug:       linux/arm64/shared/libTinctad.so
+#   linuxx86-64         Linux desktop simulation, host:      linux/x86-64/shared/libTincta.so
 #   linuxx86-64debug    Linux desktop simulation, host-debug: linux/x86-64/shared/libTinctad.so
 #   windowsx86-64       Windows desktop simulation, windows: windows/x86-64/shared/Tincta.dll, Tincta.lib
-#   windowsx86-64debug  Windows desktop simulation, windows-debug: windows/x86-64/shared/Tinctad.dll, Tinctad.lib
+#   windowsx86-64debug  Windows, windows-debug:              windows/x86-64/shared/Tinctad.dll, Tinctad.lib
 #
-# as the robot platform's build tooling resolves them (release and debug zip
-# per binary platform; debug libraries carry a "d", as the platform's own),
-# and, for Java robot programs, Tincta-java/<version>/Tincta-java-<version>.jar
-# with its sources jar (scripts/package-java.sh; needs a JDK).
-# A missing build is configured from its preset; only the libraries are built.
+# for the season's platforms (the table's platforms column), as the robot
+# platform's build tooling resolves them, and, for Java robot programs, the
+# jar the season's JSON names (scripts/package-java.sh; needs a JDK).
+#
+# Each binary is built once per binary group, from its preset with the
+# group's first season: build/vendor-<preset>-<group>, configured when
+# missing, or build/<preset> itself (the test stages' build) when that one is
+# of the same group. Only the library and the stand-in it links against are
+# built.
 #
 # Settings (environment):
-#   TINCTA_ARM_BUILD, TINCTA_ARM_DEBUG_BUILD    (build/arm, build/arm-debug)
-#   TINCTA_HOST_BUILD, TINCTA_HOST_DEBUG_BUILD  (build/host, build/host-debug)
-#   TINCTA_WINDOWS_BUILD, TINCTA_WINDOWS_DEBUG_BUILD  (build/windows, build/windows-debug)
+#   TINCTA_VENDOR_SEASONS    the seasons to package (default: every season)
 #   TINCTA_VENDOR_GROUP_ID   Maven group id (com.zoven.tincta)
-#   TINCTA_VENDOR_MAVEN_URL  where teams fetch the repository (file://OUTDIR/maven)
-#   TINCTA_VENDOR_JSON_URL   where teams fetch updates of the JSON (file://OUTDIR/Tincta.json)
+#   TINCTA_VENDOR_MAVEN_URL  where the Maven repository is published
+#                            (https://example.invalid/tincta/maven, a placeholder)
+#   TINCTA_VENDOR_JSON_URL   where each season's JSON is published; "{season}"
+#                            stands for the season
+#                            (https://example.invalid/tincta/{season}/Tincta.json)
 #
-# To add a binary platform: a row in BINARY_PLATFORMS and, for a new kind of
-# binary, a package_<kind> function writing its zip trees, chosen in the loop
-# below. To add Java artefacts: java_dependencies.
+# To add a binary platform: a row in PLATFORM_PRESET and PLATFORM_ZIP_DIR
+# (scripts/lib/vendor-seasons.sh), its name in the seasons table and, for a
+# new kind of binary, a package_<kind> function chosen in the loop below.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
+source "$(dirname "$0")/lib/vendor-seasons.sh"
 
 readonly NAME=Tincta
-readonly ARTIFACT_ID=Tincta-cpp
+readonly ARTIFACT_BASE=Tincta-cpp
 readonly LIB_NAME=Tincta
 # Identifies this library to the platform's tooling across versions; never change it.
 readonly UUID=032bc095-8681-431a-886f-1161b810a88a
+readonly PLACEHOLDER_HOST=https://example.invalid/tincta
+
+ensure_packages "${HOST_PACKAGES[@]}" zip unzip jq patchelf binutils \
+  g++-arm-linux-gnueabi binutils-arm-linux-gnueabi \
+  g++-aarch64-linux-gnu binutils-aarch64-linux-gnu \
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 llvm-14 \
+  openjdk-17-jdk-headless
 
 cd "$TINCTA_ROOT"
 out="${1:-build/vendor}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 group_id="${TINCTA_VENDOR_GROUP_ID:-com.zoven.tincta}"
-maven_url="${TINCTA_VENDOR_MAVEN_URL:-file://$out/maven}"
-json_url="${TINCTA_VENDOR_JSON_URL:-file://$out/$NAME.json}"
+maven_url="${TINCTA_VENDOR_MAVEN_URL:-$PLACEHOLDER_HOST/maven}"
+json_url_template="${TINCTA_VENDOR_JSON_URL:-$PLACEHOLDER_HOST/{season\}/Tincta.json}"
+case "$json_url_template" in
+  *'{season}'*) ;;
+  *) die "TINCTA_VENDOR_JSON_URL must contain {season}: each season has its own JSON" ;;
+esac
+case "$maven_url$json_url_template" in
+  *example.invalid*) log "note: a placeholder address is in the JSON; set TINCTA_VENDOR_MAVEN_URL and TINCTA_VENDOR_JSON_URL before publishing (docs/packaging.md)" ;;
+esac
 
-for tool in zip jq patchelf readelf; do
-  command -v "$tool" >/dev/null || die "$tool is needed (Debian: zip, jq, patchelf, binutils)"
-done
+load_seasons
 
-# Binary platforms: classifier, preset and build folder of the release and
-# debug builds, and the zip folder the tooling looks in.
-BINARY_PLATFORMS=(
-  "linuxathena arm ${TINCTA_ARM_BUILD:-build/arm} arm-debug ${TINCTA_ARM_DEBUG_BUILD:-build/arm-debug} linux/athena"
-  "linuxx86-64 host ${TINCTA_HOST_BUILD:-build/host} host-debug ${TINCTA_HOST_DEBUG_BUILD:-build/host-debug} linux/x86-64"
-  "windowsx86-64 windows ${TINCTA_WINDOWS_BUILD:-build/windows} windows-debug ${TINCTA_WINDOWS_DEBUG_BUILD:-build/windows-debug} windows/x86-64"
-)
+# The Java artefacts of season S, as the JSON's javaDependencies list, put
+# into the season's repository (package-java.sh).
+java_dependencies() {
+  TINCTA_WPILIB_SEASON=$1 "$TINCTA_ROOT/scripts/package-java.sh" "$out/$1" "$group_id" "$version"
+}
 
-# The Java artefacts, as the JSON's javaDependencies list: the pure-Java
-# library, its jar, sources jar and POM under Tincta-java (package-java.sh).
-java_dependencies() { "$TINCTA_ROOT/scripts/package-java.sh" "$out" "$group_id" "$version"; }
-
-# build_libraries PRESET DIR: configure DIR from PRESET if needed, then build
-# the library and the stand-in it links against.
+# build_libraries PRESET DIR SEASON: configure DIR from PRESET for SEASON if
+# needed, then build the library and the stand-in it links against.
 build_libraries() {
-  local preset=$1 dir=$2
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    log "configuring $dir from preset $preset"
-    cmake --preset "$preset" -B "$dir" >/dev/null
+  local preset=$1 dir=$2 season=$3
+  if [ ! -f "$dir/CMakeCache.txt" ] ||
+     [ "${SEASON_GROUP[$(cached_season "$dir")]:-}" != "${SEASON_GROUP[$season]}" ]; then
+    log "configuring $dir from preset $preset for season $season"
+    cmake --preset "$preset" -B "$dir" -DTINCTA_WPILIB_SEASON="$season" >/dev/null
   fi
   cmake --build "$dir" --target Tincta TinctaWpilibc
 }
@@ -85,6 +108,7 @@ project_version() {
 # so the same inputs give the same bytes.
 zip_tree() {
   find "$1" -exec touch -h -t 198001010000 {} +
+  rm -f "$2"
   (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D "$2" -@)
 }
 
@@ -119,83 +143,128 @@ package_windows() {
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 version=
-classifiers=(headers sources)
-binary_platforms=()
-for row in "${BINARY_PLATFORMS[@]}"; do
-  read -r platform release_preset release_dir debug_preset debug_dir zipdir <<<"$row"
-  binary_platforms+=("$platform")
-  for kind in release debug; do
-    if [ "$kind" = release ]; then
-      preset=$release_preset dir=$release_dir suffix= classifier=$platform
-    else
-      preset=$debug_preset dir=$debug_dir suffix=d classifier=${platform}debug
-    fi
-    build_libraries "$preset" "$dir"
-    v="$(project_version "$dir")"
-    [ -z "$version" ] && version=$v
-    [ "$v" = "$version" ] || die "$dir is version $v, not $version; rebuild it"
-    case "$platform" in
-      windows*) package_windows "$dir" "$suffix" "$stage/$classifier" "$zipdir" ;;
-      *) package_linux "$dir" "$suffix" "$stage/$classifier" "$zipdir" ;;
-    esac
-    classifiers+=("$classifier")
+# What an older version of this script wrote: one JSON for one season.
+rm -rf "${out:?}/maven" "$out/$NAME.json"
+
+# The binary groups of the chosen seasons, in table order.
+groups=()
+for season in "${SEASONS[@]}"; do
+  group=${SEASON_GROUP[$season]}
+  [[ " ${groups[*]} " == *" $group "* ]] || groups+=("$group")
+done
+
+# Each group's zips, once: $stage/<group>/zips/<classifier>.zip.
+for group in "${groups[@]}"; do
+  read -r first_season _ <<<"$(group_seasons "$group")"
+  platforms=()
+  for season in $(group_seasons "$group"); do
+    for platform in ${SEASON_PLATFORMS[$season]}; do
+      [ -n "${PLATFORM_PRESET[$platform]:-}" ] ||
+        die "season $season lists platform $platform, which this script cannot build"
+      [[ " ${platforms[*]} " == *" $platform "* ]] || platforms+=("$platform")
+    done
   done
+  mkdir -p "$stage/$group/zips"
+  for platform in "${platforms[@]}"; do
+    zipdir=${PLATFORM_ZIP_DIR[$platform]}
+    for kind in release debug; do
+      if [ "$kind" = release ]; then
+        preset=${PLATFORM_PRESET[$platform]} suffix= classifier=$platform
+      else
+        preset=${PLATFORM_PRESET[$platform]}-debug suffix=d classifier=${platform}debug
+      fi
+      dir="$(build_dir "$preset" "$group")"
+      build_libraries "$preset" "$dir" "$first_season"
+      v="$(project_version "$dir")"
+      [ -z "$version" ] && version=$v
+      [ "$v" = "$version" ] || die "$dir is version $v, not $version; rebuild it"
+      case "$platform" in
+        windows*) package_windows "$dir" "$suffix" "$stage/$group/$classifier" "$zipdir" ;;
+        *) package_linux "$dir" "$suffix" "$stage/$group/$classifier" "$zipdir" ;;
+      esac
+      zip_tree "$stage/$group/$classifier" "$stage/$group/zips/$classifier.zip"
+    done
+  done
+  # Headers: only the library's own; the platform provides frc/, hal/ and wpi/.
+  mkdir -p "$stage/$group/headers/zoven"
+  cp include/zoven/*.h "$stage/$group/headers/zoven/"
+  zip_tree "$stage/$group/headers" "$stage/$group/zips/headers.zip"
+  # Sources: what the library is built from, for debuggers and IDEs.
+  mkdir -p "$stage/$group/sources"
+  find src -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) -exec cp {} "$stage/$group/sources/" \;
+  zip_tree "$stage/$group/sources" "$stage/$group/zips/sources.zip"
 done
 
-repo="$out/maven/${group_id//./\/}/$ARTIFACT_ID/$version"
-rm -rf "$out/maven" "$out/$NAME.json"
-mkdir -p "$repo"
-
-# Headers: only the library's own; the platform provides frc/, hal/ and wpi/.
-mkdir -p "$stage/headers/zoven"
-cp include/zoven/*.h "$stage/headers/zoven/"
-# Sources: what the library is built from, for debuggers and IDEs.
-mkdir -p "$stage/sources"
-find src -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) -exec cp {} "$stage/sources/" \;
-
-for classifier in "${classifiers[@]}"; do
-  zip_tree "$stage/$classifier" "$repo/$ARTIFACT_ID-$version-$classifier.zip"
-done
-
-# A minimal POM, so the folder is a complete Maven repository entry.
-cat >"$repo/$ARTIFACT_ID-$version.pom" <<POM
+# Each season: its repository (the group's zips, a POM, the Java artefacts),
+# its JSON and its offline bundle.
+for season in "${SEASONS[@]}"; do
+  group=${SEASON_GROUP[$season]}
+  artifact_id="$ARTIFACT_BASE-$group"
+  rm -rf "${out:?}/$season"
+  repo="$out/$season/maven/${group_id//./\/}/$artifact_id/$version"
+  mkdir -p "$repo"
+  classifiers=(headers sources)
+  for platform in ${SEASON_PLATFORMS[$season]}; do classifiers+=("$platform" "${platform}debug"); done
+  for classifier in "${classifiers[@]}"; do
+    cp "$stage/$group/zips/$classifier.zip" "$repo/$artifact_id-$version-$classifier.zip"
+  done
+  # A minimal POM, so the folder is a complete Maven repository entry.
+  cat >"$repo/$artifact_id-$version.pom" <<POM
 <?xml version="1.0" encoding="UTF-8"?>
 <project xmlns="http://maven.apache.org/POM/4.0.0">
   <modelVersion>4.0.0</modelVersion>
   <groupId>$group_id</groupId>
-  <artifactId>$ARTIFACT_ID</artifactId>
+  <artifactId>$artifact_id</artifactId>
   <version>$version</version>
   <packaging>pom</packaging>
 </project>
 POM
 
-jq -n \
-  --arg fileName "$NAME.json" --arg name "$NAME" --arg version "$version" --arg uuid "$UUID" \
-  --arg mavenUrl "$maven_url" --arg jsonUrl "$json_url" \
-  --arg groupId "$group_id" --arg artifactId "$ARTIFACT_ID" --arg libName "$LIB_NAME" \
-  --argjson java "$(java_dependencies)" \
-  --argjson platforms "$(printf '%s\n' "${binary_platforms[@]}" | jq -R . | jq -s .)" \
-  '{
-     fileName: $fileName,
-     name: $name,
-     version: $version,
-     uuid: $uuid,
-     mavenUrls: [$mavenUrl],
-     jsonUrl: $jsonUrl,
-     javaDependencies: $java,
-     jniDependencies: [],
-     cppDependencies: [{
-       groupId: $groupId,
-       artifactId: $artifactId,
+  # The fields every season's tooling reads, and frcYear, which GradleRIO
+  # requires (and matches against the project's season) from 2024 and older
+  # versions ignore. The optional fields (extraGroupIds, simMode, requires,
+  # conflictsWith) are left out: absent, they mean none and every mode.
+  java="$(java_dependencies "$season")"
+  jq -n \
+    --arg fileName "$NAME.json" --arg name "$NAME" --arg version "$version" \
+    --arg frcYear "$season" --arg uuid "$UUID" \
+    --arg mavenUrl "$maven_url" --arg jsonUrl "${json_url_template//\{season\}/$season}" \
+    --arg groupId "$group_id" --arg artifactId "$artifact_id" --arg libName "$LIB_NAME" \
+    --argjson java "$java" \
+    --argjson platforms "$(printf '%s\n' ${SEASON_PLATFORMS[$season]} | jq -R . | jq -s .)" \
+    '{
+       fileName: $fileName,
+       name: $name,
        version: $version,
-       libName: $libName,
-       headerClassifier: "headers",
-       sourcesClassifier: "sources",
-       sharedLibrary: true,
-       skipInvalidPlatforms: true,
-       binaryPlatforms: $platforms
-     }]
-   }' >"$out/$NAME.json"
+       frcYear: $frcYear,
+       uuid: $uuid,
+       mavenUrls: [$mavenUrl],
+       jsonUrl: $jsonUrl,
+       javaDependencies: $java,
+       jniDependencies: [],
+       cppDependencies: [{
+         groupId: $groupId,
+         artifactId: $artifactId,
+         version: $version,
+         libName: $libName,
+         headerClassifier: "headers",
+         sourcesClassifier: "sources",
+         sharedLibrary: true,
+         skipInvalidPlatforms: true,
+         binaryPlatforms: $platforms
+       }]
+     }' >"$out/$season/$NAME.json"
+
+  # The offline bundle: GradleRIO reads <WPILib folder>/maven as a
+  # repository of its own before the JSON's addresses, and installs vendor
+  # JSONs from <WPILib folder>/vendordeps.
+  bundle="$stage/offline-$season"
+  mkdir -p "$bundle/vendordeps"
+  cp -R "$out/$season/maven" "$bundle/maven"
+  cp "$out/$season/$NAME.json" "$bundle/vendordeps/$NAME.json"
+  zip_tree "$bundle" "$out/$NAME-$version-$season-offline.zip"
+  log "season $season: $out/$season/$NAME.json, $artifact_id, $NAME-$version-$season-offline.zip"
+done
 
 log "vendor library $NAME $version in $out"
 (cd "$out" && find . -type f | LC_ALL=C sort)

@@ -11,26 +11,6 @@ namespace zoven {
 
 namespace {
 
-// A snapshot's read starts at the proximity register, so its proximity bytes
-// come before the colour block.
-constexpr int kSnapshotBytes = Tincta::kProximityBytes + Tincta::kColorBlockBytes;
-static_assert(static_cast<int>(Tincta::Register::kProximityData) + Tincta::kProximityBytes ==
-                  static_cast<int>(Tincta::Register::kDataInfrared),
-              "the colour block follows the proximity value");
-// A status snapshot starts one register earlier, at the status byte.
-constexpr int kStatusSnapshotBytes = 1 + kSnapshotBytes;
-
-constexpr uint8_t kDefaultMainControl = Tincta::kMainControlProximityEnable |
-                                        Tincta::kMainControlLightEnable |
-                                        Tincta::kMainControlColorMode;
-constexpr uint8_t kDefaultProximityPulses = 32;
-
-// Two codes ORed into one register byte, as the chip takes them.
-template <typename A, typename B>
-constexpr uint8_t Combine(A a, B b) {
-  return static_cast<uint8_t>((static_cast<int>(a) | static_cast<int>(b)) & 0xFF);
-}
-
 // A simulated value as a count. The values are doubles a simulator sets, so
 // anything can arrive: out-of-range values saturate instead of converting
 // with undefined behaviour.
@@ -57,6 +37,8 @@ uint32_t SimulatedCount(double value) {
     &Tincta::kSimBlueName,
     &Tincta::kSimIRName,
     &Tincta::kSimProximityName,
+    &Tincta::kNotFoundMessage,
+    &Tincta::kUnknownDeviceMessage,
     &Tincta::kMainControlProximityEnable,
     &Tincta::kMainControlLightEnable,
     &Tincta::kMainControlColorMode,
@@ -123,24 +105,27 @@ bool Tincta::CheckDeviceID() {
   uint8_t id = 0;
   const bool failed = Read(Register::kDeviceID, 1, &id);
   if (failed) {
-    detail::ReportToDriverStation("Could not find ZOVEN color sensor");
+    detail::ReportToDriverStation(kNotFoundMessage);
     return false;
   }
   if (id != kExpectedDeviceID) {
-    detail::ReportToDriverStation(
-        "Unknown device found with same I2C address as ZOVEN color sensor");
+    detail::ReportToDriverStation(kUnknownDeviceMessage);
     return false;
   }
   return true;
 }
 
 void Tincta::InitializeDevice() {
-  Write(Register::kMainControl, kDefaultMainControl);
-  ConfigureProximitySensorLED(LEDPulseFrequency::k60kHz, LEDCurrent::kPulse100mA,
-                              kDefaultProximityPulses);
-  ConfigureProximitySensor(ProximityResolution::k11bit, ProximityMeasurementRate::k50ms);
-  ConfigureColorSensor(ColorResolution::k19bit, ColorMeasurementRate::k100ms);
-  SetGain(GainFactor::k3x);
+  // A new object remembers the defaults, so start-up writes them.
+  WriteConfiguration();
+}
+
+bool Tincta::WriteConfiguration() {
+  bool failed = Write(Register::kMainControl, chip::kMainControlOn);
+  for (const chip::ConfigGroup& group : chip::kConfigGroups) {
+    failed |= Commit(group, m_settings);
+  }
+  return !failed;
 }
 
 bool Tincta::HasReset() {
@@ -171,14 +156,7 @@ bool Tincta::Reinitialize() {
   if (readFailed || idAndStatus[0] != kExpectedDeviceID) {
     return false;
   }
-  // Every write goes out whatever became of the one before, as at start-up.
-  bool failed = Write(Register::kMainControl, kDefaultMainControl);
-  failed |= WriteLED(m_settings);
-  failed |= WritePulses(m_settings);
-  failed |= WriteProximityRate(m_settings);
-  failed |= WriteColorRate(m_settings);
-  failed |= WriteGain(m_settings);
-  return !failed;
+  return WriteConfiguration();
 }
 
 bool Tincta::IsConnected() const {
@@ -201,54 +179,32 @@ uint32_t Tincta::Read20BitRegister(Register reg) {
   return failed ? 0 : To20Bit(raw);
 }
 
-bool Tincta::WriteLED(const Settings& settings) {
-  return Write(Register::kProximitySensorLED,
-               Combine(settings.ledFrequency, settings.ledCurrent));
-}
-
-bool Tincta::WritePulses(const Settings& settings) {
-  return Write(Register::kProximitySensorPulses, settings.ledPulses);
-}
-
-bool Tincta::WriteProximityRate(const Settings& settings) {
-  return Write(Register::kProximitySensorRate,
-               Combine(settings.proximityResolution, settings.proximityRate));
-}
-
-bool Tincta::WriteColorRate(const Settings& settings) {
-  return Write(Register::kColorSensorRate, Combine(settings.colorResolution, settings.colorRate));
-}
-
-bool Tincta::WriteGain(const Settings& settings) {
-  return Write(Register::kColorSensorGain,
-               static_cast<uint8_t>(static_cast<int>(settings.gain) & 0xFF));
-}
-
-void Tincta::Commit(const Settings& wanted, bool (Tincta::*write)(const Settings&)) {
-  const bool failed = (this->*write)(wanted);
-  if (!failed || m_simDevice) {
+bool Tincta::Commit(const chip::ConfigGroup& group, const Settings& wanted) {
+  const bool failed = Write(group.reg, group.encode(wanted));
+  if (!failed || Simulated()) {
     m_settings = wanted;
   }
+  return failed;
 }
 
 void Tincta::SetGain(GainFactor gain) {
   Settings wanted = m_settings;
   wanted.gain = gain;
-  Commit(wanted, &Tincta::WriteGain);
+  Commit(chip::kConfigGroups[chip::kGainGroup], wanted);
 }
 
 void Tincta::ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate) {
   Settings wanted = m_settings;
   wanted.colorResolution = res;
   wanted.colorRate = rate;
-  Commit(wanted, &Tincta::WriteColorRate);
+  Commit(chip::kConfigGroups[chip::kColorRateGroup], wanted);
 }
 
 void Tincta::ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate) {
   Settings wanted = m_settings;
   wanted.proximityResolution = res;
   wanted.proximityRate = rate;
-  Commit(wanted, &Tincta::WriteProximityRate);
+  Commit(chip::kConfigGroups[chip::kProximityRateGroup], wanted);
 }
 
 void Tincta::ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current,
@@ -258,10 +214,10 @@ void Tincta::ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent curr
   Settings wanted = m_settings;
   wanted.ledFrequency = freq;
   wanted.ledCurrent = current;
-  Commit(wanted, &Tincta::WriteLED);
+  Commit(chip::kConfigGroups[chip::kLEDGroup], wanted);
   wanted = m_settings;
   wanted.ledPulses = pulses;
-  Commit(wanted, &Tincta::WritePulses);
+  Commit(chip::kConfigGroups[chip::kPulsesGroup], wanted);
 }
 
 Tincta::RawColor Tincta::GetRawColor() {
@@ -274,12 +230,7 @@ Tincta::RawColor Tincta::GetRawColor() {
   if (failed) {
     return RawColor(0, 0, 0, 0);
   }
-  return DecodeColorBlock(block);
-}
-
-Tincta::RawColor Tincta::DecodeColorBlock(const uint8_t* block) {
-  return RawColor(To20Bit(block + kRedOffset), To20Bit(block + kGreenOffset),
-                  To20Bit(block + kBlueOffset), To20Bit(block + kInfraredOffset));
+  return chip::DecodeColorBlock(block);
 }
 
 frc::Color Tincta::GetColor() { return ToColor(GetRawColor()); }
@@ -296,8 +247,9 @@ frc::Color Tincta::ToColor(const RawColor& raw) {
   return detail::SafeColor(r / sum, g / sum, b / sum);
 }
 
-CIEColor Tincta::GetCIEColor() {
-  const RawColor raw = GetRawColor();
+CIEColor Tincta::GetCIEColor() { return ToCIEColor(GetRawColor()); }
+
+CIEColor Tincta::ToCIEColor(const RawColor& raw) {
   const double r = raw.red;
   const double g = raw.green;
   const double b = raw.blue;
@@ -333,16 +285,12 @@ std::optional<Tincta::Snapshot> Tincta::GetSnapshot() {
     }
     return Snapshot{color, To11Bit(raw)};
   }
-  uint8_t data[kSnapshotBytes] = {};
-  const bool failed = Read(Register::kProximityData, kSnapshotBytes, data);
+  uint8_t data[chip::kSnapshotBytes] = {};
+  const bool failed = Read(Register::kProximityData, chip::kSnapshotBytes, data);
   if (failed) {
     return std::nullopt;
   }
-  return DecodeSnapshot(data);
-}
-
-Tincta::Snapshot Tincta::DecodeSnapshot(const uint8_t* data) {
-  return Snapshot{DecodeColorBlock(data + kProximityBytes), To11Bit(data)};
+  return chip::DecodeSnapshot(data);
 }
 
 std::optional<Tincta::StatusSnapshot> Tincta::GetStatusSnapshot() {
@@ -353,12 +301,12 @@ std::optional<Tincta::StatusSnapshot> Tincta::GetStatusSnapshot() {
     }
     return StatusSnapshot{MainStatus{}, *snapshot};
   }
-  uint8_t data[kStatusSnapshotBytes] = {};
-  const bool failed = Read(Register::kMainStatus, kStatusSnapshotBytes, data);
+  uint8_t data[chip::kStatusSnapshotBytes] = {};
+  const bool failed = Read(Register::kMainStatus, chip::kStatusSnapshotBytes, data);
   if (failed) {
     return std::nullopt;
   }
-  return StatusSnapshot{DecodeStatus(data[0]), DecodeSnapshot(data + 1)};
+  return chip::DecodeStatusSnapshot(data);
 }
 
 }  // namespace zoven

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include <frc/I2C.h>
@@ -250,26 +253,7 @@ ZovenSnapshot ToC(const Tincta::Snapshot& snapshot) {
 }
 
 // The status record back to the register's byte.
-uint32_t ToC(const Tincta::MainStatus& status) {
-  const struct {
-    unsigned set;
-    uint8_t bit;
-  } bits[] = {
-      {status.proximityDataReady, Tincta::kStatusProximityDataReady},
-      {status.proximityInterrupt, Tincta::kStatusProximityInterrupt},
-      {status.proximityLogicState, Tincta::kStatusProximityLogicState},
-      {status.lightDataReady, Tincta::kStatusLightDataReady},
-      {status.lightInterrupt, Tincta::kStatusLightInterrupt},
-      {status.resetFlag, Tincta::kStatusResetFlag},
-  };
-  uint32_t byte = static_cast<uint32_t>(status.reserved) << 6;
-  for (const auto& b : bits) {
-    if (b.set != 0) {
-      byte |= b.bit;
-    }
-  }
-  return byte;
-}
+uint32_t ToC(const Tincta::MainStatus& status) { return zoven::chip::EncodeStatus(status); }
 
 ZovenSettings ToC(const Tincta::Settings& s) {
   return {static_cast<int32_t>(s.gain),
@@ -283,6 +267,38 @@ ZovenSettings ToC(const Tincta::Settings& s) {
 }
 
 }  // namespace
+
+// Named targets and target files.
+
+namespace {
+
+// text into a caller's buffer of size bytes, NUL-terminated and cut short
+// when it must be; its whole length to *length.
+void CopyText(const std::string& text, char* out, size_t size, size_t* length) {
+  if (length != nullptr) {
+    *length = text.size();
+  }
+  if (out == nullptr || size == 0) {
+    return;
+  }
+  const size_t count = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(out, text.data(), count);
+  out[count] = '\0';
+}
+
+ZovenStatus Loaded(std::optional<zoven::ColorMatch> loaded, const std::string& why,
+                   ZovenColorMatch** matcher, char* error, size_t errorSize,
+                   size_t* errorLength) {
+  CopyText(why, error, errorSize, errorLength);
+  if (!loaded) {
+    return ZOVEN_NO_VALUE;
+  }
+  *matcher = new ZovenColorMatch{std::move(*loaded)};
+  return ZOVEN_OK;
+}
+
+}  // namespace
+
 
 extern "C" {
 
@@ -583,6 +599,129 @@ ZovenStatus ZovenCIEColor_ToRGB(const ZovenCIEColor* color, ZovenColor* rgb) {
   }
   *rgb = ToC(zoven::CIEColor(color->X, color->Y, color->Z).ToRGB());
   return ZOVEN_OK;
+}
+
+
+ZovenStatus ZovenColorMatch_AddNamedColorMatch(ZovenColorMatch* matcher, const ZovenColor* color,
+                                               const char* name) {
+  if (matcher == nullptr || color == nullptr || name == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    matcher->matcher.AddColorMatch(FromC(*color), std::string(name));
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_MatchClosestNamedColor(ZovenColorMatch* matcher,
+                                                   const ZovenColor* colorToMatch,
+                                                   ZovenColor* closest, double* confidence,
+                                                   char* name, size_t nameSize,
+                                                   size_t* nameLength) {
+  if (matcher == nullptr || colorToMatch == nullptr || closest == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    const zoven::NamedMatch found = matcher->matcher.MatchClosestNamedColor(FromC(*colorToMatch));
+    *closest = ToC(found.color);
+    if (confidence != nullptr) {
+      *confidence = found.confidence;
+    }
+    CopyText(found.name, name, nameSize, nameLength);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_MatchNamedColor(ZovenColorMatch* matcher,
+                                            const ZovenColor* colorToMatch, ZovenColor* match,
+                                            double* confidence, char* name, size_t nameSize,
+                                            size_t* nameLength) {
+  if (matcher == nullptr || colorToMatch == nullptr || match == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    const std::optional<zoven::NamedMatch> found =
+        matcher->matcher.MatchNamedColor(FromC(*colorToMatch));
+    if (confidence != nullptr) {
+      *confidence = found ? found->confidence : 0.0;
+    }
+    CopyText(found ? found->name : std::string(), name, nameSize, nameLength);
+    if (!found) {
+      return ZOVEN_NO_VALUE;
+    }
+    *match = ToC(found->color);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_GetConfidenceThreshold(const ZovenColorMatch* matcher,
+                                                   double* confidence) {
+  if (matcher == nullptr || confidence == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  *confidence = matcher->matcher.GetConfidenceThreshold();
+  return ZOVEN_OK;
+}
+
+ZovenStatus ZovenColorMatch_GetTargetCount(const ZovenColorMatch* matcher, size_t* count) {
+  if (matcher == nullptr || count == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *count = matcher->matcher.GetTargets().size();
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_GetTarget(const ZovenColorMatch* matcher, size_t index,
+                                      ZovenColor* color, char* name, size_t nameSize,
+                                      size_t* nameLength) {
+  if (matcher == nullptr || color == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    const std::vector<zoven::NamedColor> targets = matcher->matcher.GetTargets();
+    if (index >= targets.size()) {
+      return ZOVEN_INVALID_ARGUMENT;
+    }
+    *color = ToC(targets[index].color);
+    CopyText(targets[index].name, name, nameSize, nameLength);
+    return ZOVEN_OK;
+  });
+}
+
+ZovenStatus ZovenColorMatch_LoadTargetFile(const char* path, ZovenColorMatch** matcher,
+                                           char* error, size_t errorSize, size_t* errorLength) {
+  if (path == nullptr || matcher == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    std::string why;
+    std::optional<zoven::ColorMatch> loaded = zoven::ColorMatch::LoadTargetFile(path, why);
+    return Loaded(std::move(loaded), why, matcher, error, errorSize, errorLength);
+  });
+}
+
+ZovenStatus ZovenColorMatch_LoadDeployedTargetFile(const char* fileName,
+                                                   ZovenColorMatch** matcher, char* error,
+                                                   size_t errorSize, size_t* errorLength) {
+  if (fileName == nullptr || matcher == nullptr) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    std::string why;
+    std::optional<zoven::ColorMatch> loaded =
+        zoven::ColorMatch::LoadDeployedTargetFile(fileName, why);
+    return Loaded(std::move(loaded), why, matcher, error, errorSize, errorLength);
+  });
+}
+
+ZovenStatus ZovenColorMatch_GetDeployDirectory(char* directory, size_t directorySize,
+                                               size_t* directoryLength) {
+  return Guarded([&] {
+    CopyText(zoven::ColorMatch::GetDeployDirectory(), directory, directorySize, directoryLength);
+    return ZOVEN_OK;
+  });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -18,34 +19,18 @@ namespace {
 using Register = Tincta::Register;
 using std::chrono::nanoseconds;
 
-constexpr int Reg(Register reg) { return static_cast<int>(reg); }
-constexpr int Reg(InterruptRegister reg) { return static_cast<int>(reg); }
+constexpr int Reg(Register reg) { return chip::Address(reg); }
+constexpr int Reg(InterruptRegister reg) { return chip::Address(reg); }
 
-constexpr int kLastConfigRegister = Reg(Register::kColorSensorGain);
+constexpr int kLastConfigRegister = chip::kLastConfigRegister;
 constexpr int kFirstInterruptRegister = Reg(InterruptRegister::kConfig);
-constexpr int kProximityBytes = Tincta::kProximityBytes;
-constexpr int kChannelBytes = Tincta::kLightChannelBytes;
-
-// Reading the status clears the reset flag, the data-ready bits and the
-// interrupt bits; the logic state follows the proximity and stays.
-constexpr uint8_t kStatusClearedByRead =
-    Tincta::kStatusResetFlag | Tincta::kStatusLightDataReady | Tincta::kStatusProximityDataReady |
-    Tincta::kStatusLightInterrupt | Tincta::kStatusProximityInterrupt;
-
-// Configuration registers 0x00 to 0x05 after power-on: everything off, the
-// LED at 90 kHz / 100 mA with 8 pulses, proximity 8 bits every 100 ms, colour
-// 18 bits every 100 ms, gain 3.
-constexpr std::array<uint8_t, kLastConfigRegister + 1> kPowerOnConfig = {0x00, 0x36, 0x08,
-                                                                         0x05, 0x22, 0x01};
-
-// Interrupt registers 0x19 to 0x27 after power-on: interrupts off, the light
-// interrupt watching green, thresholds wide open, no cancellation.
-constexpr std::array<uint8_t, 0x27 - 0x19 + 1> kPowerOnInterrupts = {
-    0x10, 0x00, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00, 0x00};
+constexpr int kProximityBytes = chip::kProximityBytes;
+constexpr int kChannelBytes = chip::kLightChannelBytes;
 
 // The light input is given at the driver's default settings.
-constexpr Tincta::GainFactor kInputGain = Tincta::GainFactor::k3x;
-constexpr Tincta::ColorResolution kInputResolution = Tincta::ColorResolution::k19bit;
+constexpr chip::Settings kInputSettings{};
+constexpr Tincta::GainFactor kInputGain = kInputSettings.gain;
+constexpr Tincta::ColorResolution kInputResolution = kInputSettings.colorResolution;
 
 // Index of each channel in the light input and the register it is measured into.
 enum Channel : std::size_t { kRed, kGreen, kBlue, kInfrared };
@@ -124,7 +109,7 @@ bool SensorEmulator::ReadLocked(int registerAddress, int count, uint8_t* data) {
   }
   const int status = Reg(Register::kMainStatus);
   if (registerAddress <= status && status < registerAddress + count) {
-    ByteAt(status) &= static_cast<uint8_t>(~kStatusClearedByRead);
+    ByteAt(status) &= static_cast<uint8_t>(~chip::kStatusClearedByRead);
   }
   Log(standin::TransferKind::kRead, registerAddress, count, false, data, count);
   return false;
@@ -195,14 +180,12 @@ uint8_t SensorEmulator::VisibleByte(int reg) const {
 }
 
 void SensorEmulator::RestorePowerOnState() {
-  for (std::size_t reg = 0; reg < kPowerOnConfig.size(); ++reg) {
-    m_registers.at(reg) = kPowerOnConfig.at(reg);
-  }
+  std::copy(std::begin(chip::kPowerOnConfig), std::end(chip::kPowerOnConfig),
+            m_registers.begin());
   ByteAt(Reg(Register::kDeviceID)) = m_deviceId;
-  ByteAt(Reg(Register::kMainStatus)) = Tincta::kStatusResetFlag;
-  for (std::size_t i = 0; i < kPowerOnInterrupts.size(); ++i) {
-    m_registers.at(static_cast<std::size_t>(kFirstInterruptRegister) + i) = kPowerOnInterrupts.at(i);
-  }
+  ByteAt(Reg(Register::kMainStatus)) = chip::kPowerOnStatus;
+  std::copy(std::begin(chip::kPowerOnInterrupts), std::end(chip::kPowerOnInterrupts),
+            m_registers.begin() + kFirstInterruptRegister);
   // Main control powers up with both channels off.
   m_lightCycle = Cycle{};
   m_proximityCycle = Cycle{};
@@ -247,18 +230,11 @@ void SensorEmulator::StoreValue(int reg, int bytes, uint32_t value) {
 }
 
 nanoseconds SensorEmulator::LightPeriod() const {
-  const uint8_t rate = Byte(Reg(Register::kColorSensorRate));
-  const auto measurement = Tincta::ColorMeasurementPeriod(
-      static_cast<Tincta::ColorMeasurementRate>(rate & Tincta::kColorRateMask));
-  const auto integration = Tincta::ColorIntegrationTime(ResolutionOf(rate));
-  // The chip cannot start a measurement before the last one has integrated.
-  return std::max<nanoseconds>(measurement, integration);
+  return chip::LightPeriod(Byte(Reg(Register::kColorSensorRate)));
 }
 
 nanoseconds SensorEmulator::ProximityPeriod() const {
-  const uint8_t rate = Byte(Reg(Register::kProximitySensorRate));
-  return Tincta::ProximityMeasurementPeriod(
-      static_cast<Tincta::ProximityMeasurementRate>(rate & Tincta::kProximityRateMask));
+  return chip::ProximityPeriod(Byte(Reg(Register::kProximitySensorRate)));
 }
 
 void SensorEmulator::Restart(Cycle& cycle, bool running, nanoseconds period) {

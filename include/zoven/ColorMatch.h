@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <frc/util/Color.h>
@@ -8,6 +10,25 @@
 #include "zoven/Export.h"
 
 namespace zoven {
+
+/// A target colour with its name, as a target file gives it.
+struct NamedColor {
+  /// The target's name; "" for one added without a name.
+  std::string name;
+  /// The target colour, exactly as added.
+  frc::Color color;
+};
+
+/// The result of ColorMatch::MatchClosestNamedColor and MatchNamedColor:
+/// the target found, its name and the confidence of the match.
+struct NamedMatch {
+  /// The target's name; "" for one added without a name.
+  std::string name;
+  /// The target colour, exactly as added.
+  frc::Color color;
+  /// The confidence, in [0, 1].
+  double confidence = 0.0;
+};
 
 /// Matches measured colours against a list of target colours.
 ///
@@ -29,6 +50,9 @@ class TINCTA_API ColorMatch {
   /// equally close targets the one added first wins.
   void AddColorMatch(const frc::Color& color);
 
+  /// Add a target colour with a name, which the named matches report.
+  void AddColorMatch(const frc::Color& color, std::string name);
+
   /// Set the confidence that MatchColor requires, clamped to [0, 1]. A NaN is
   /// kept as it is, and then nothing matches.
   void SetConfidenceThreshold(double confidence);
@@ -45,9 +69,48 @@ class TINCTA_API ColorMatch {
   /// The closest target if its confidence exceeds the threshold, else no value.
   std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch);
 
+  /// MatchClosestColor with the target's name. With no targets, or a colour
+  /// whose component sum is not positive, the name is "".
+  NamedMatch MatchClosestNamedColor(const frc::Color& colorToMatch);
+
+  /// MatchColor with the target's name: no value unless the confidence
+  /// exceeds the threshold.
+  std::optional<NamedMatch> MatchNamedColor(const frc::Color& colorToMatch);
+
+  /// The confidence that MatchColor requires.
+  double GetConfidenceThreshold() const;
+
+  /// The targets with their names, in the order added.
+  std::vector<NamedColor> GetTargets() const;
+
+  /// A matcher holding the targets (with their names) and the threshold of
+  /// the target file at path, as the tincta tool's calibrate writes it. The
+  /// file is checked as the tool checks it: a regular file of at most 16 MiB,
+  /// strict JSON nested at most 32 deep, the threshold and every component
+  /// and spread a number in [0, 1], names unique, non-empty, valid UTF-8 and
+  /// free of control and invisible formatting characters, no unknown keys.
+  /// On any fault: no value, and error holds one line naming the file and the
+  /// field, such as "targets.json: targets[2].red must be a number in [0, 1],
+  /// got 1.5". Nothing is half loaded. Throws nothing but std::bad_alloc.
+  static std::optional<ColorMatch> LoadTargetFile(const std::string& path, std::string& error);
+
+  /// LoadTargetFile of fileName in the robot program's deploy folder
+  /// (GetDeployDirectory), where GradleRIO's deploy copies src/main/deploy.
+  static std::optional<ColorMatch> LoadDeployedTargetFile(const std::string& fileName,
+                                                          std::string& error);
+
+  /// The deploy folder as WPILib's frc::filesystem::GetDeployDirectory names
+  /// it: /home/lvuser/deploy on the robot controller; in simulation
+  /// src/main/deploy under the working directory (the project's folder when
+  /// GradleRIO starts the simulation).
+  static std::string GetDeployDirectory();
+
  private:
   std::vector<frc::Color> m_targetColors;
   double m_confidenceThreshold;
+  // Names parallel to m_targetColors ("" for an unnamed target); kept apart
+  // so that matching walks the colours alone.
+  std::vector<std::string> m_targetNames;
 };
 
 }  // namespace zoven

@@ -317,6 +317,58 @@ TINCTA_API ZovenStatus ZovenTinctaReader_ConfigureProximitySensorLED(ZovenTincta
 /** zoven::CIEColor::ToRGB. */
 TINCTA_API ZovenStatus ZovenCIEColor_ToRGB(const ZovenCIEColor* color, ZovenColor* rgb);
 
+/* Named targets and target files. Names are UTF-8 and NUL-terminated. A
+ * call that gives back text writes at most textSize bytes to text, always
+ * NUL-terminated (nothing when textSize is 0), and the text's whole length,
+ * without the NUL, to *textLength when textLength is not null: a caller whose
+ * buffer was too small calls again with a larger one. */
+
+/** zoven::ColorMatch::AddColorMatch with a name; name may be empty, not null. */
+TINCTA_API ZovenStatus ZovenColorMatch_AddNamedColorMatch(ZovenColorMatch* matcher,
+                                                          const ZovenColor* color,
+                                                          const char* name);
+/** MatchClosestColor with the target's name ("" without targets). */
+TINCTA_API ZovenStatus ZovenColorMatch_MatchClosestNamedColor(ZovenColorMatch* matcher,
+                                                              const ZovenColor* colorToMatch,
+                                                              ZovenColor* closest,
+                                                              double* confidence, char* name,
+                                                              size_t nameSize,
+                                                              size_t* nameLength);
+/** MatchColor with the target's name: ZOVEN_NO_VALUE, with *confidence 0 and
+ * name "", when nothing exceeds the threshold. */
+TINCTA_API ZovenStatus ZovenColorMatch_MatchNamedColor(ZovenColorMatch* matcher,
+                                                       const ZovenColor* colorToMatch,
+                                                       ZovenColor* match, double* confidence,
+                                                       char* name, size_t nameSize,
+                                                       size_t* nameLength);
+/** The threshold that MatchColor requires. */
+TINCTA_API ZovenStatus ZovenColorMatch_GetConfidenceThreshold(const ZovenColorMatch* matcher,
+                                                              double* confidence);
+/** The number of targets. */
+TINCTA_API ZovenStatus ZovenColorMatch_GetTargetCount(const ZovenColorMatch* matcher,
+                                                      size_t* count);
+/** Target index (from 0, in the order added) and its name;
+ * ZOVEN_INVALID_ARGUMENT for an index past the end. */
+TINCTA_API ZovenStatus ZovenColorMatch_GetTarget(const ZovenColorMatch* matcher, size_t index,
+                                                 ZovenColor* color, char* name,
+                                                 size_t nameSize, size_t* nameLength);
+/** zoven::ColorMatch::LoadTargetFile: a new matcher from the target file at
+ * path (UTF-8). A file that cannot be read or is not a valid target file
+ * gives ZOVEN_NO_VALUE, *matcher untouched, and in error the line naming the
+ * file and the field; on ZOVEN_OK error holds "". Free the matcher with
+ * ZovenColorMatch_Destroy. */
+TINCTA_API ZovenStatus ZovenColorMatch_LoadTargetFile(const char* path,
+                                                      ZovenColorMatch** matcher, char* error,
+                                                      size_t errorSize, size_t* errorLength);
+/** As ZovenColorMatch_LoadTargetFile for fileName in the deploy folder. */
+TINCTA_API ZovenStatus ZovenColorMatch_LoadDeployedTargetFile(const char* fileName,
+                                                              ZovenColorMatch** matcher,
+                                                              char* error, size_t errorSize,
+                                                              size_t* errorLength);
+/** zoven::ColorMatch::GetDeployDirectory, the robot program's deploy folder. */
+TINCTA_API ZovenStatus ZovenColorMatch_GetDeployDirectory(char* directory, size_t directorySize,
+                                                          size_t* directoryLength);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

@@ -12,9 +12,9 @@
 //
 // Differences from the library's own classes: Tincta does not derive from
 // frc::ErrorBase (the library never sets that error state) and does not
-// expose its register map, its identity byte, its register-field constants
-// or their helpers (MaxColorCount and the like), and TinctaReader has no
-// PeriodFor. A reading's time crosses as an age, so measuredAt is on this
+// carry the register map, identity byte, register-field constants and their
+// helpers as members (they are in zoven/TinctaChip.h, which both share with
+// the value types), and TinctaReader has no PeriodFor. A reading's time crosses as an age, so measuredAt is on this
 // side's steady clock, set when GetReading returns. A failure the
 // library reports as out of memory is thrown as std::bad_alloc, an I2C port
 // or a configuration code outside its set as std::invalid_argument, any other
@@ -29,11 +29,14 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 
 #include "zoven/TinctaC.h"
+#include "zoven/TinctaChip.h"
+#include "zoven/TinctaReading.h"
 
 namespace zoven {
 
@@ -102,6 +105,39 @@ class CIEColor {
   double m_Z;
 };
 
+/// A target colour with its name; see zoven/ColorMatch.h.
+struct NamedColor {
+  std::string name;  ///< The target's name; "" for one added without a name.
+  frc::Color color;  ///< The target colour, exactly as added.
+};
+
+/// A match with the target's name; see zoven/ColorMatch.h.
+struct NamedMatch {
+  std::string name;         ///< The target's name; "" for one added without a name.
+  frc::Color color;         ///< The target colour, exactly as added.
+  double confidence = 0.0;  ///< The confidence, in [0, 1].
+};
+
+namespace detail {
+
+// Text that a C call writes into a caller's buffer: a short buffer first,
+// then one of the exact size the call reported.
+template <typename Call>
+std::string TextFrom(Call call) {
+  char small[64];
+  size_t length = 0;
+  ThrowOnFailure(call(small, sizeof small, &length));
+  if (length < sizeof small) {
+    return std::string(small, length);
+  }
+  std::string text(length + 1, '\0');
+  ThrowOnFailure(call(&text[0], text.size(), &length));
+  text.resize(length);
+  return text;
+}
+
+}  // namespace detail
+
 /// Matches measured colours against a list of target colours; see
 /// zoven/ColorMatch.h. Copies are independent.
 class ColorMatch {
@@ -167,7 +203,114 @@ class ColorMatch {
     return MatchColor(colorToMatch, confidence);
   }
 
+  /// Add a target colour with a name, which the named matches report.
+  void AddColorMatch(const frc::Color& color, const std::string& name) {
+    const ZovenColor target = detail::FromColor(color);
+    detail::ThrowOnFailure(ZovenColorMatch_AddNamedColorMatch(m_handle, &target, name.c_str()));
+  }
+
+  /// MatchClosestColor with the target's name.
+  NamedMatch MatchClosestNamedColor(const frc::Color& colorToMatch) {
+    const ZovenColor in = detail::FromColor(colorToMatch);
+    ZovenColor closest{};
+    NamedMatch match;
+    match.name = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+      return ZovenColorMatch_MatchClosestNamedColor(m_handle, &in, &closest, &match.confidence,
+                                                    text, size, length);
+    });
+    match.color = detail::ToColor(closest);
+    return match;
+  }
+
+  /// MatchColor with the target's name: no value unless the confidence
+  /// exceeds the threshold.
+  std::optional<NamedMatch> MatchNamedColor(const frc::Color& colorToMatch) {
+    const ZovenColor in = detail::FromColor(colorToMatch);
+    ZovenColor found{};
+    NamedMatch match;
+    ZovenStatus status = ZOVEN_OK;
+    match.name = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+      status = ZovenColorMatch_MatchNamedColor(m_handle, &in, &found, &match.confidence, text,
+                                               size, length);
+      return status;
+    });
+    if (status == ZOVEN_NO_VALUE) {
+      return std::nullopt;
+    }
+    match.color = detail::ToColor(found);
+    return match;
+  }
+
+  /// The confidence that MatchColor requires.
+  double GetConfidenceThreshold() const {
+    double confidence = 0.0;
+    detail::ThrowOnFailure(ZovenColorMatch_GetConfidenceThreshold(m_handle, &confidence));
+    return confidence;
+  }
+
+  /// The targets with their names, in the order added.
+  std::vector<NamedColor> GetTargets() const {
+    size_t count = 0;
+    detail::ThrowOnFailure(ZovenColorMatch_GetTargetCount(m_handle, &count));
+    std::vector<NamedColor> targets;
+    targets.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      ZovenColor color{};
+      NamedColor target;
+      target.name = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+        return ZovenColorMatch_GetTarget(m_handle, i, &color, text, size, length);
+      });
+      target.color = detail::ToColor(color);
+      targets.push_back(std::move(target));
+    }
+    return targets;
+  }
+
+  /// A matcher from the target file at path; see zoven/ColorMatch.h. On a
+  /// fault, no value and the line naming the file and field in error.
+  static std::optional<ColorMatch> LoadTargetFile(const std::string& path, std::string& error) {
+    return Load(error, [&](ZovenColorMatch** handle, char* text, size_t size, size_t* length) {
+      return ZovenColorMatch_LoadTargetFile(path.c_str(), handle, text, size, length);
+    });
+  }
+
+  /// LoadTargetFile of fileName in the robot program's deploy folder.
+  static std::optional<ColorMatch> LoadDeployedTargetFile(const std::string& fileName,
+                                                          std::string& error) {
+    return Load(error, [&](ZovenColorMatch** handle, char* text, size_t size, size_t* length) {
+      return ZovenColorMatch_LoadDeployedTargetFile(fileName.c_str(), handle, text, size, length);
+    });
+  }
+
+  /// The deploy folder as WPILib's frc::filesystem::GetDeployDirectory names it.
+  static std::string GetDeployDirectory() {
+    return detail::TextFrom(
+        [](char* text, size_t size, size_t* length) {
+          return ZovenColorMatch_GetDeployDirectory(text, size, length);
+        });
+  }
+
  private:
+  explicit ColorMatch(ZovenColorMatch* handle) : m_handle(handle) {}
+
+  // A load through call; an error line longer than the first buffer is
+  // fetched whole by loading again, which gives the same line.
+  template <typename Call>
+  static std::optional<ColorMatch> Load(std::string& error, Call call) {
+    ZovenColorMatch* handle = nullptr;
+    ZovenStatus status = ZOVEN_OK;
+    error = detail::TextFrom([&](char* text, size_t size, size_t* length) {
+      ZovenColorMatch_Destroy(handle);
+      handle = nullptr;
+      status = call(&handle, text, size, length);
+      return status;
+    });
+    if (status != ZOVEN_OK) {
+      return std::nullopt;
+    }
+    return ColorMatch(handle);
+  }
+
   ZovenColorMatch* m_handle = nullptr;
 };
 
@@ -178,150 +321,44 @@ class TinctaReader;
 class Tincta {
  public:
   /// The sensor's 7-bit I2C address.
-  static constexpr int kAddress = ZOVEN_TINCTA_ADDRESS;
+  static constexpr int kAddress = chip::kAddress;
 
   /// Name of the simulated device (index: the port, channel: kAddress).
-  static constexpr const char* kSimDeviceName = ZOVEN_TINCTA_SIM_DEVICE_NAME;
+  static constexpr const char* kSimDeviceName = chip::kSimDeviceName;
   /// Simulated red count.
-  static constexpr const char* kSimRedName = ZOVEN_TINCTA_SIM_RED_NAME;
+  static constexpr const char* kSimRedName = chip::kSimRedName;
   /// Simulated green count.
-  static constexpr const char* kSimGreenName = ZOVEN_TINCTA_SIM_GREEN_NAME;
+  static constexpr const char* kSimGreenName = chip::kSimGreenName;
   /// Simulated blue count.
-  static constexpr const char* kSimBlueName = ZOVEN_TINCTA_SIM_BLUE_NAME;
+  static constexpr const char* kSimBlueName = chip::kSimBlueName;
   /// Simulated infrared count.
-  static constexpr const char* kSimIRName = ZOVEN_TINCTA_SIM_IR_NAME;
+  static constexpr const char* kSimIRName = chip::kSimIRName;
   /// Simulated proximity count.
-  static constexpr const char* kSimProximityName = ZOVEN_TINCTA_SIM_PROXIMITY_NAME;
+  static constexpr const char* kSimProximityName = chip::kSimProximityName;
 
-  /// Gain of the colour channels.
-  enum class GainFactor : int {
-    k1x = ZOVEN_GAIN_1X,  ///< Gain 1.
-    k3x = ZOVEN_GAIN_3X,  ///< Gain 3, the default.
-    k6x = ZOVEN_GAIN_6X,  ///< Gain 6.
-    k9x = ZOVEN_GAIN_9X,  ///< Gain 9.
-    k18x = ZOVEN_GAIN_18X,  ///< Gain 18.
-  };
+  /// Reported to the driver station when no device answers at the address.
+  static constexpr const char* kNotFoundMessage = chip::kNotFoundMessage;
+  /// Reported when a device with another identity answers.
+  static constexpr const char* kUnknownDeviceMessage = chip::kUnknownDeviceMessage;
 
-  /// Frequency of the proximity LED's pulses.
-  enum class LEDPulseFrequency : int {
-    k60kHz = ZOVEN_LED_60KHZ,  ///< 60 kHz, the default.
-    k70kHz = ZOVEN_LED_70KHZ,  ///< 70 kHz.
-    k80kHz = ZOVEN_LED_80KHZ,  ///< 80 kHz.
-    k90kHz = ZOVEN_LED_90KHZ,  ///< 90 kHz.
-    k100kHz = ZOVEN_LED_100KHZ,  ///< 100 kHz.
-  };
-
-  /// Pulse current of the proximity LED.
-  enum class LEDCurrent : int {
-    kPulse2mA = ZOVEN_LED_PULSE_2MA,  ///< 2.5 mA.
-    kPulse5mA = ZOVEN_LED_PULSE_5MA,  ///< 5 mA.
-    kPulse10mA = ZOVEN_LED_PULSE_10MA,  ///< 10 mA.
-    kPulse25mA = ZOVEN_LED_PULSE_25MA,  ///< 25 mA.
-    kPulse50mA = ZOVEN_LED_PULSE_50MA,  ///< 50 mA.
-    kPulse75mA = ZOVEN_LED_PULSE_75MA,  ///< 75 mA.
-    kPulse100mA = ZOVEN_LED_PULSE_100MA,  ///< 100 mA, the default.
-    kPulse125mA = ZOVEN_LED_PULSE_125MA,  ///< 125 mA.
-  };
-
-  /// Resolution of the proximity value.
-  enum class ProximityResolution : int {
-    k8bit = ZOVEN_PROXIMITY_8BIT,  ///< 8 bits.
-    k9bit = ZOVEN_PROXIMITY_9BIT,  ///< 9 bits.
-    k10bit = ZOVEN_PROXIMITY_10BIT,  ///< 10 bits.
-    k11bit = ZOVEN_PROXIMITY_11BIT,  ///< 11 bits, the default.
-  };
-
-  /// Time between proximity measurements.
-  enum class ProximityMeasurementRate : int {
-    k6ms = ZOVEN_PROXIMITY_6MS,  ///< 6.25 ms.
-    k12ms = ZOVEN_PROXIMITY_12MS,  ///< 12.5 ms.
-    k25ms = ZOVEN_PROXIMITY_25MS,  ///< 25 ms.
-    k50ms = ZOVEN_PROXIMITY_50MS,  ///< 50 ms, the default.
-    k100ms = ZOVEN_PROXIMITY_100MS,  ///< 100 ms.
-    k200ms = ZOVEN_PROXIMITY_200MS,  ///< 200 ms.
-    k400ms = ZOVEN_PROXIMITY_400MS,  ///< 400 ms.
-  };
-
-  /// Resolution and integration time of the colour channels.
-  enum class ColorResolution : int {
-    k20bit = ZOVEN_COLOR_20BIT,  ///< 20 bits, 400 ms integration: counts 0 to 1048575.
-    k19bit = ZOVEN_COLOR_19BIT,  ///< 19 bits, 200 ms integration: counts 0 to 524287; the default.
-    k18bit = ZOVEN_COLOR_18BIT,  ///< 18 bits, 100 ms integration: counts 0 to 262143.
-    k17bit = ZOVEN_COLOR_17BIT,  ///< 17 bits, 50 ms integration: counts 0 to 131071.
-    k16bit = ZOVEN_COLOR_16BIT,  ///< 16 bits, 25 ms integration: counts 0 to 65535.
-    k13bit = ZOVEN_COLOR_13BIT,  ///< 13 bits, 3.125 ms integration: counts 0 to 8191.
-  };
-
-  /// Time between colour measurements.
-  enum class ColorMeasurementRate : int {
-    k25ms = ZOVEN_COLOR_25MS,  ///< 25 ms.
-    k50ms = ZOVEN_COLOR_50MS,  ///< 50 ms.
-    k100ms = ZOVEN_COLOR_100MS,  ///< 100 ms, the default.
-    k200ms = ZOVEN_COLOR_200MS,  ///< 200 ms.
-    k500ms = ZOVEN_COLOR_500MS,  ///< 500 ms.
-    k1000ms = ZOVEN_COLOR_1000MS,  ///< 1000 ms.
-    k2000ms = ZOVEN_COLOR_2000MS,  ///< 2000 ms.
-  };
-
-  /// Raw counts of the four light channels.
-  struct RawColor {
-    /// Counts in the order red, green, blue, infrared.
-    constexpr RawColor(uint32_t r, uint32_t g, uint32_t b, uint32_t infrared)
-        : red(r), green(g), blue(b), ir(infrared) {}
-    uint32_t red;    ///< Red count.
-    uint32_t green;  ///< Green count.
-    uint32_t blue;   ///< Blue count.
-    uint32_t ir;     ///< Infrared count.
-  };
-
-  /// Proximity and all four light channels from one measurement.
-  struct Snapshot {
-    RawColor color;      ///< Red, green, blue and infrared counts.
-    uint32_t proximity;  ///< Proximity count.
-  };
-
-  /// The status register's byte, one field per bit.
-  struct MainStatus {
-    uint8_t proximityDataReady : 1;   ///< Bit 0: a new proximity value is ready.
-    uint8_t proximityInterrupt : 1;   ///< Bit 1: the proximity interrupt fired.
-    uint8_t proximityLogicState : 1;  ///< Bit 2: the proximity is past its threshold.
-    uint8_t lightDataReady : 1;       ///< Bit 3: new colour values are ready.
-    uint8_t lightInterrupt : 1;       ///< Bit 4: the light interrupt fired.
-    uint8_t resetFlag : 1;            ///< Bit 5: the sensor has reset since the last status read.
-    uint8_t reserved : 2;             ///< Bits 6-7.
-  };
+  /// The library's own value types (zoven/TinctaChip.h), the same for both.
+  ///@{
+  using GainFactor = chip::GainFactor;
+  using LEDPulseFrequency = chip::LEDPulseFrequency;
+  using LEDCurrent = chip::LEDCurrent;
+  using ProximityResolution = chip::ProximityResolution;
+  using ProximityMeasurementRate = chip::ProximityMeasurementRate;
+  using ColorResolution = chip::ColorResolution;
+  using ColorMeasurementRate = chip::ColorMeasurementRate;
+  using MainStatus = chip::MainStatus;
+  using RawColor = chip::RawColor;
+  using Snapshot = chip::Snapshot;
+  using StatusSnapshot = chip::StatusSnapshot;
+  using Settings = chip::Settings;
+  ///@}
 
   /// The record for a status byte, each field from its bit.
-  static constexpr MainStatus DecodeStatus(uint8_t byte) {
-    MainStatus status{};
-    status.proximityDataReady = (byte & ZOVEN_STATUS_PROXIMITY_DATA_READY) != 0;
-    status.proximityInterrupt = (byte & ZOVEN_STATUS_PROXIMITY_INTERRUPT) != 0;
-    status.proximityLogicState = (byte & ZOVEN_STATUS_PROXIMITY_LOGIC_STATE) != 0;
-    status.lightDataReady = (byte & ZOVEN_STATUS_LIGHT_DATA_READY) != 0;
-    status.lightInterrupt = (byte & ZOVEN_STATUS_LIGHT_INTERRUPT) != 0;
-    status.resetFlag = (byte & ZOVEN_STATUS_RESET_FLAG) != 0;
-    const unsigned topBits = static_cast<unsigned>(byte) >> 6;
-    status.reserved = topBits & 0x03u;
-    return status;
-  }
-
-  /// A snapshot with the status byte read in the same transaction.
-  struct StatusSnapshot {
-    MainStatus status;  ///< The status as read; all bits clear in simulation.
-    Snapshot snapshot;  ///< Proximity and the four light channels.
-  };
-
-  /// The settings the configuration operations write.
-  struct Settings {
-    GainFactor gain = GainFactor::k3x;                                       ///< Colour gain.
-    LEDPulseFrequency ledFrequency = LEDPulseFrequency::k60kHz;             ///< LED frequency.
-    LEDCurrent ledCurrent = LEDCurrent::kPulse100mA;                         ///< LED pulse current.
-    uint8_t ledPulses = 32;                                                  ///< LED pulses.
-    ProximityResolution proximityResolution = ProximityResolution::k11bit;  ///< Proximity bits.
-    ProximityMeasurementRate proximityRate = ProximityMeasurementRate::k50ms;  ///< Proximity rate.
-    ColorResolution colorResolution = ColorResolution::k19bit;              ///< Colour bits.
-    ColorMeasurementRate colorRate = ColorMeasurementRate::k100ms;          ///< Colour rate.
-  };
+  static constexpr MainStatus DecodeStatus(uint8_t byte) { return chip::DecodeStatus(byte); }
 
   /// Open the sensor on port.
   explicit Tincta(frc::I2C::Port port) {
@@ -377,7 +414,7 @@ class Tincta {
       return std::nullopt;
     }
     const ZovenRawColor& c = s.snapshot.color;
-    return StatusSnapshot{DecodeStatus(static_cast<uint8_t>(s.status)),
+    return StatusSnapshot{chip::DecodeStatus(static_cast<uint8_t>(s.status)),
                           Snapshot{RawColor(c.red, c.green, c.blue, c.ir), s.snapshot.proximity}};
   }
 
@@ -450,37 +487,14 @@ class Tincta {
 class TinctaReader {
  public:
   /// The clock readings are stamped with.
-  using Clock = std::chrono::steady_clock;
+  using Clock = TinctaReading::Clock;
 
   /// Shortest period SetPeriod accepts; shorter ones are raised to it.
   static constexpr std::chrono::milliseconds kMinimumPeriod{1};
 
-  /// The latest measurement, as robot code sees it.
-  struct Reading {
-    /// Red, green, blue and infrared counts; all zero before the first measurement.
-    Tincta::RawColor raw{0, 0, 0, 0};
-    /// Red, green and blue divided by their sum, as Tincta::GetColor gives it.
-    frc::Color color;
-    /// Proximity count, higher is closer.
-    uint32_t proximity = 0;
-    /// When the measurement was read, on this side's clock (it crosses as an
-    /// age); the clock's epoch before the first one.
-    Clock::time_point measuredAt{};
-    /// Successful polls so far: 0 before the first measurement.
-    uint64_t sequence = 0;
-    /// Polls made so far, successful or not.
-    uint64_t polls = 0;
-    /// True when this measurement is newer than the one the previous
-    /// GetReading call returned.
-    bool isNew = false;
-    /// True when the latest poll succeeded.
-    bool connected = false;
-
-    /// True once there is a measurement.
-    bool HasMeasurement() const { return sequence != 0; }
-    /// How old the measurement is at now.
-    Clock::duration Age(Clock::time_point now = Clock::now()) const { return now - measuredAt; }
-  };
+  /// The latest measurement, as robot code sees it; its time crosses as an
+  /// age, so measuredAt is on this side's clock.
+  using Reading = TinctaReading;
 
   /// Build a sensor on port and read it.
   explicit TinctaReader(frc::I2C::Port port) {
@@ -588,11 +602,6 @@ class TinctaReader {
   std::unique_ptr<Tincta> m_owned;  // freed after the destructor has stopped the reader
   ZovenTinctaReader* m_handle = nullptr;
 };
-
-/// True when all four counts are equal.
-constexpr bool operator==(const Tincta::RawColor& a, const Tincta::RawColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.ir == b.ir;
-}
 
 }  // namespace over_c
 }  // namespace zoven

@@ -12,6 +12,7 @@
 
 #include "zoven/Export.h"
 #include "zoven/Tincta.h"
+#include "zoven/TinctaReading.h"
 
 namespace zoven {
 
@@ -37,42 +38,13 @@ namespace zoven {
 class TINCTA_API TinctaReader {
  public:
   /// The clock readings are stamped with.
-  using Clock = std::chrono::steady_clock;
+  using Clock = TinctaReading::Clock;
 
   /// Shortest period SetPeriod accepts; shorter ones are raised to it.
   static constexpr std::chrono::milliseconds kMinimumPeriod{1};
 
   /// The latest measurement, as robot code sees it.
-  struct Reading {
-    /// Red, green, blue and infrared counts; all zero before the first
-    /// measurement.
-    Tincta::RawColor raw{0, 0, 0, 0};
-    /// Red, green and blue divided by their sum, as Tincta::GetColor gives it.
-    frc::Color color;
-    /// Proximity count, higher is closer.
-    uint32_t proximity = 0;
-    /// When the measurement was read; the clock's epoch before the first one.
-    Clock::time_point measuredAt{};
-    /// Successful polls so far: 0 before the first measurement, and it grows
-    /// by one with each new one.
-    uint64_t sequence = 0;
-    /// Polls made so far, successful or not.
-    uint64_t polls = 0;
-    /// True when this measurement is newer than the one the previous
-    /// GetReading call returned (from any thread).
-    bool isNew = false;
-    /// True when the latest poll succeeded. When it failed the measurement
-    /// above is the last good one, growing older.
-    bool connected = false;
-
-    /// True once there is a measurement.
-    bool HasMeasurement() const { return sequence != 0; }
-    /// How old the measurement is at now; the longest duration there is
-    /// before the first one, so that no age check takes it for fresh.
-    Clock::duration Age(Clock::time_point now = Clock::now()) const {
-      return HasMeasurement() ? now - measuredAt : Clock::duration::max();
-    }
-  };
+  using Reading = TinctaReading;
 
   /// Build a sensor on port, as Tincta's constructor does on this thread,
   /// and read it.

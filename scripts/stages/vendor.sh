@@ -1,75 +1,129 @@
 #!/usr/bin/env bash
-# The vendor library as robot projects get it: package it into build/vendor,
-# check it (scripts/check-vendor.sh), then build a robot program against the
-# packaged headers, link it against each packaged library (release and debug)
-# and the stand-in under the platform's library names, and run it under
-# qemu-arm (linuxathena) and on this machine (linuxx86-64); compile the
-# Java robot example against the packaged jar; and run a program built for
-# the MSVC ABI against the windowsx86-64 zip's Tincta.dll and Tincta.lib under
-# wine (scripts/lib/msvc-consumer.sh).
+# The vendor libraries as robot projects get them, for every season of
+# cmake/seasons.tsv (or TINCTA_VENDOR_SEASONS): package them into
+# build/vendor, check them (scripts/check-vendor.sh), then, for each season,
+# build a robot program against the season's packaged headers (in the
+# season's C++ standard), link it against each of the season's packaged
+# libraries (release and debug) and the stand-in of the season's binary group
+# under the platform's library names, and run it under qemu-arm
+# (linuxathena), qemu-aarch64 (linuxarm64) and on this machine (linuxx86-64);
+# compile the Java robot example against each season's packaged jar; and run
+# a program built for the MSVC ABI against each binary group's
+# windowsx86-64 zip (Tincta.dll and Tincta.lib) under wine
+# (scripts/lib/msvc-consumer.sh).
 #
 # With TINCTA_WPILIB_SOURCE=<a WPILib source tree> it also checks the library
 # and the stand-in against the platform's own headers
-# (scripts/check-platform-headers.sh).
+# (scripts/check-platform-headers.sh), with the vendor library of season
+# TINCTA_WPILIB_SEASON (default 2020).
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
-ensure_packages cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev \
-  g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user \
+source "$(dirname "$0")/../lib/vendor-seasons.sh"
+ensure_packages "${HOST_PACKAGES[@]}" \
+  g++-arm-linux-gnueabi binutils-arm-linux-gnueabi \
+  g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user \
   zip unzip jq patchelf binutils openjdk-17-jdk-headless \
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   clang-14 lld-14 llvm-14 wine wine64
 cd "$TINCTA_ROOT"
+load_seasons
 out=build/vendor
 ./scripts/package-vendor.sh "$out"
-./scripts/check-vendor.sh "$out/Tincta.json"
+./scripts/check-vendor.sh "$out"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-version="$(jq -r .version "$out/Tincta.json")"
-zip_of() { find "$out/maven" -name "Tincta-cpp-$version-$1.zip"; }
-unzip -q "$(zip_of headers)" -d "$work/headers"
 
-# run_robot_program CLASSIFIER BUILD COMPILER RUNNER...: the robot program
-# against the CLASSIFIER zip's library and BUILD's stand-in libraries.
-run_robot_program() {
-  local classifier=$1 build=$2 compiler=$3; shift 3
-  local d=
-  case "$classifier" in *debug) d=d ;; esac
-  log "robot program against the $classifier library"
-  unzip -q "$(zip_of "$classifier")" -d "$work/$classifier"
-  local shared
-  shared="$(dirname "$(find "$work/$classifier" -name "libTincta$d.so")")"
-  $compiler -std=c++17 -O1 -I"$work/headers" -Iplatform/include tests/vendor/RobotProgram.cpp \
-    -L"$shared" -lTincta$d -L"$build/platform" -lwpilibc$d -lwpiHal$d -lwpiutil$d \
-    -o "$work/robot-$classifier"
-  LD_LIBRARY_PATH="$shared:$build/platform" "$@" "$work/robot-$classifier"
+# Compilers and runners of the Linux platforms.
+declare -A CXX=(
+  [linuxathena]="arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi"
+  [linuxarm64]=aarch64-linux-gnu-g++
+  [linuxx86-64]=g++)
+declare -A RUN=(
+  [linuxathena]="qemu-arm -L /usr/arm-linux-gnueabi"
+  [linuxarm64]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
+  [linuxx86-64]=env)
+
+# zip_of SEASON CLASSIFIER: the season's zip of that classifier.
+zip_of() {
+  local json="$out/$1/Tincta.json"
+  jq -r --arg out "$out/$1/maven" --arg c "$2" '.cppDependencies[0] |
+    "\($out)/\(.groupId | gsub("[.]"; "/"))/\(.artifactId)/\(.version)/\(.artifactId)-\(.version)-\($c).zip"' \
+    "$json"
 }
 
-arm_cxx="arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi"
-qemu=(qemu-arm -L /usr/arm-linux-gnueabi)
-run_robot_program linuxathena "${TINCTA_ARM_BUILD:-build/arm}" "$arm_cxx" "${qemu[@]}"
-run_robot_program linuxathenadebug "${TINCTA_ARM_DEBUG_BUILD:-build/arm-debug}" "$arm_cxx" "${qemu[@]}"
-run_robot_program linuxx86-64 "${TINCTA_HOST_BUILD:-build/host}" g++ env
-run_robot_program linuxx86-64debug "${TINCTA_HOST_DEBUG_BUILD:-build/host-debug}" g++ env
+# robot_programs SEASON PLATFORM: the robot program compiled once against
+# the season's packaged headers, then linked against the platform's release
+# and debug libraries with the binary group's stand-in, and run.
+robot_programs() {
+  local season=$1 platform=$2 group=${SEASON_GROUP[$1]}
+  local w="$work/$season/$platform" kind d classifier build shared standin_include
+  mkdir -p "$w"
+  [ -d "$work/$season/headers" ] || unzip -q "$(zip_of "$season" headers)" -d "$work/$season/headers"
+  # The group's stand-in headers: gathered in its build when the build does
+  # so, else the source tree's.
+  build="$(build_dir "${PLATFORM_PRESET[$platform]}" "$group")"
+  standin_include=platform/include
+  [ -d "$build/platform/include" ] && standin_include="$build/platform/include"
+  log "season $season, $platform: robot program (C++${SEASON_CXX[$season]}, $standin_include)"
+  ${CXX[$platform]} -std=c++"${SEASON_CXX[$season]}" -O1 -I"$work/$season/headers" \
+    -I"$standin_include" -c tests/vendor/RobotProgram.cpp -o "$w/RobotProgram.o"
+  for kind in release debug; do
+    if [ "$kind" = release ]; then d= classifier=$platform; else d=d classifier=${platform}debug; fi
+    build="$(build_dir "${PLATFORM_PRESET[$platform]}${d:+-debug}" "$group")"
+    unzip -q "$(zip_of "$season" "$classifier")" -d "$w/$classifier"
+    shared="$w/$classifier/${PLATFORM_ZIP_DIR[$platform]}/shared"
+    log "season $season: robot program against the $classifier library ($build's stand-in)"
+    ${CXX[$platform]} "$w/RobotProgram.o" -L"$shared" -lTincta$d \
+      -L"$build/platform" -lwpilibc$d -lwpiHal$d -lwpiutil$d -o "$w/robot-$classifier"
+    LD_LIBRARY_PATH="$shared:$build/platform" ${RUN[$platform]} "$w/robot-$classifier"
+  done
+}
+
+for season in "${SEASONS[@]}"; do
+  for platform in ${SEASON_PLATFORMS[$season]}; do
+    case "$platform" in linux*) robot_programs "$season" "$platform" ;; esac
+  done
+done
 
 # A Java robot program resolves the jar from the JSON alone: its Maven
-# coordinates under the JSON's repository. The example compiles against that
-# jar, with the wpilibj stand-in in place of the robot's wpilibj.
-log "Java robot example against the packaged jar"
-java_jar="$(jq -r '.mavenUrls[0] | sub("^file://"; "")' "$out/Tincta.json")/$(jq -r \
-  '.javaDependencies[0] | "\(.groupId | gsub("[.]"; "/"))/\(.artifactId)/\(.version)/\(.artifactId)-\(.version).jar"' \
-  "$out/Tincta.json")"
+# coordinates under the season's repository. The example compiles against
+# that jar, with the wpilibj stand-in in place of the robot's wpilibj; seasons
+# whose jars are the same file are compiled against once.
 mapfile -t java_sources < <(find examples/java-robot -name '*.java')
-javac --release 11 -Xlint:all -Werror -d "$work/java-robot" \
-  -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin.jar" \
-  "${java_sources[@]}"
+declare -A java_done=()
+for season in "${SEASONS[@]}"; do
+  java_jar="$out/$season/maven/$(jq -r '.javaDependencies[0] |
+    "\(.groupId | gsub("[.]"; "/"))/\(.artifactId)/\(.version)/\(.artifactId)-\(.version).jar"' \
+    "$out/$season/Tincta.json")"
+  sum="$(sha256sum "$java_jar" | cut -d' ' -f1)"
+  if [ -n "${java_done[$sum]:-}" ]; then
+    echo "season $season: the same jar as season ${java_done[$sum]}"
+    continue
+  fi
+  java_done[$sum]=$season
+  log "season $season: Java robot example against the packaged jar"
+  javac --release 11 -Xlint:all -Werror -d "$work/java-robot-$season" \
+    -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin.jar" \
+    "${java_sources[@]}"
+done
 
-log "MSVC-ABI program against the windowsx86-64 library, under wine"
-unzip -q "$(zip_of windowsx86-64)" -d "$work/windowsx86-64"
+# The MSVC-ABI program against each binary group's windowsx86-64 library,
+# with that group's stand-in HAL.
 export WINEPREFIX="$TINCTA_ROOT/build/windows/wineprefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
 unset DISPLAY WAYLAND_DISPLAY
-scripts/lib/msvc-consumer.sh "${TINCTA_WINDOWS_BUILD:-build/windows}" \
-  "$work/windowsx86-64/windows/x86-64/shared"
+declare -A windows_done=()
+for season in "${SEASONS[@]}"; do
+  group=${SEASON_GROUP[$season]}
+  [[ " ${SEASON_PLATFORMS[$season]} " == *" windowsx86-64 "* ]] || continue
+  [ -z "${windows_done[$group]:-}" ] || continue
+  windows_done[$group]=1
+  log "binary group $group (season $season): MSVC-ABI program against the windowsx86-64 library, under wine"
+  unzip -q "$(zip_of "$season" windowsx86-64)" -d "$work/windows-$group"
+  scripts/lib/msvc-consumer.sh "$(build_dir windows "$group")" \
+    "$work/windows-$group/windows/x86-64/shared"
+done
 
-./scripts/check-platform-headers.sh "$out"
+./scripts/check-platform-headers.sh "$out/${TINCTA_WPILIB_SEASON:-2020}"

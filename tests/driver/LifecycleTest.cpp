@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -19,6 +20,10 @@ using ::testing::IsEmpty;
 
 constexpr const char* kNotFound = "Could not find ZOVEN color sensor";
 constexpr const char* kUnknown = "Unknown device found with same I2C address as ZOVEN color sensor";
+// The texts are the driver station's record of this sensor: the shared
+// constants must say exactly these words.
+static_assert(std::string_view(Tincta::kNotFoundMessage) == kNotFound &&
+              std::string_view(Tincta::kUnknownDeviceMessage) == kUnknown);
 
 // The object is the sole owner of its channel and simulated device: a copy or
 // a move would leave two owners, or a device freed while still in use.

@@ -172,10 +172,13 @@ TEST_F(ReadingsTest, CIEColorMapsRawCountsThroughTheMatrix) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_chip->SetRawCounts(c.red, c.green, c.blue, c.ir);
-    const CIEColor xyz = sensor->GetCIEColor();
-    EXPECT_NEAR(xyz.GetX(), c.x, 5e-7);
-    EXPECT_NEAR(xyz.GetY(), c.y, 5e-7);
-    EXPECT_NEAR(xyz.GetZ(), c.z, 5e-7);
+    // The same mapping from the bus and from counts in hand.
+    for (const CIEColor& xyz :
+         {sensor->GetCIEColor(), Tincta::ToCIEColor(RawColor(c.red, c.green, c.blue, c.ir))}) {
+      EXPECT_NEAR(xyz.GetX(), c.x, 5e-7);
+      EXPECT_NEAR(xyz.GetY(), c.y, 5e-7);
+      EXPECT_NEAR(xyz.GetZ(), c.z, 5e-7);
+    }
   }
 }
 

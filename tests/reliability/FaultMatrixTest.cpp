@@ -58,8 +58,8 @@ enum Outcome {
   // Construction.
   kIdentified,    // no report; the default configuration written; the power-on reset flag consumed
   kUnconfigured,  // no report; the writes were lost, so the chip keeps its power-on settings
-  kNotFound,      // "Could not find ZOVEN color sensor", and nothing written
-  kUnknown,       // "Unknown device found with same I2C address as ZOVEN color sensor", nothing written
+  kNotFound,      // Tincta::kNotFoundMessage, and nothing written
+  kUnknown,       // Tincta::kUnknownDeviceMessage, and nothing written
   // Readings.
   kReading,  // the light the chip sees
   kFailed,   // zero counts, black, 0 and no snapshot: a failed read
@@ -168,10 +168,8 @@ class FaultMatrixTest : public EmulatedSensorTest {
         break;
       case kNotFound:
       case kUnknown:
-        EXPECT_THAT(reports, ElementsAre(outcome == kNotFound
-                                             ? "Could not find ZOVEN color sensor"
-                                             : "Unknown device found with same I2C address as "
-                                               "ZOVEN color sensor"));
+        EXPECT_THAT(reports, ElementsAre(outcome == kNotFound ? Tincta::kNotFoundMessage
+                                                              : Tincta::kUnknownDeviceMessage));
         EXPECT_EQ(ConfigOf(*m_chip), before);
         for (const TransferRecord& t : m_chip->Transfers()) {
           EXPECT_EQ(t.kind, standin::TransferKind::kRead);

@@ -9,11 +9,12 @@
 // Files are bounded: at most kMaxFileBytes, nested at most kMaxDepth deep.
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "AtomicFile.h"
 
 namespace zoven::tool {
 
@@ -47,6 +48,8 @@ struct TargetFile {
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 /// Deepest nesting of arrays and objects accepted; a target file needs 3.
 constexpr int kMaxDepth = 32;
+// Reading is the library's (robot programs load these files too); these
+// restate its limits for the tool's messages and tests.
 
 /// A parsed file, or why the bytes are not one.
 struct TargetFileResult {
@@ -54,7 +57,8 @@ struct TargetFileResult {
   std::string error;  ///< One line, empty when file holds a value.
 };
 
-/// Parse and validate the bytes of a target file. Never throws: any input
+/// Parse and validate the bytes of a target file, through the library's own
+/// reader, which robot programs load the file with. Never throws: any input
 /// yields either a file or one line saying what is wrong with it. Time and
 /// stack are bounded by the size and the depth limit.
 TargetFileResult ParseTargetFile(std::string_view bytes);
@@ -66,44 +70,10 @@ std::string SerializeTargetFile(const TargetFile& file);
 /// Why name cannot name a target ("" when it can).
 std::string CheckTargetName(std::string_view name);
 
-/// Outcome of a file-system operation: empty when it worked, else why not.
-using FileError = std::string;
-
 /// Read the whole file at path into bytes. existed is false when there is no
 /// such file (and then the result is an error too). Only a regular file of
 /// at most kMaxFileBytes is read; a FIFO, device or directory is refused
 /// without blocking.
 FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& existed);
-
-/// The file that writing to path replaces: path itself, or the file a
-/// symbolic link at path leads to. A link that leads nowhere is refused
-/// (replacing it would silently turn the link into a file), and so is
-/// anything that exists but is not a regular file.
-FileError ResolveOutputPath(const std::string& path, std::string& resolved);
-
-/// Write contents to path (as ResolveOutputPath gave it) so that readers see
-/// either the old file or the whole new one, also after a power cut: a
-/// temporary file in the same directory is written and synced, renamed over
-/// path, and the directory synced. On failure path is untouched and the
-/// temporary removed.
-FileError WriteFileAtomically(const std::string& path, std::string_view contents);
-
-/// An exclusive lock on the directory of a target file, so that two tools
-/// updating files there take turns: each re-reads the file under the lock.
-/// Released on destruction. (Advisory, through flock; none on Windows.)
-class DirectoryLock {
- public:
-  DirectoryLock() = default;
-  ~DirectoryLock();
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-
-  /// Lock the directory that holds path. When another holds it, call
-  /// waiting once and wait; a signal ends the wait with an error.
-  FileError Acquire(const std::string& path, const std::function<void()>& waiting);
-
- private:
-  int m_fd = -1;
-};
 
 }  // namespace zoven::tool

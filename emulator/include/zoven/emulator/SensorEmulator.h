@@ -14,6 +14,7 @@
 #include <frc/I2C.h>
 #include <standin/Bus.h>
 #include <zoven/Tincta.h>
+#include <zoven/TinctaChip.h>
 
 namespace zoven::emulator {
 
@@ -38,32 +39,15 @@ bool operator==(const TransferRecord& a, const TransferRecord& b);
 /// Not the same transfer.
 inline bool operator!=(const TransferRecord& a, const TransferRecord& b) { return !(a == b); }
 
-/// The chip's interrupt and threshold registers, which the driver leaves at
-/// their power-on values. Thresholds are little-endian like the data.
-enum class InterruptRegister : int {
-  kConfig = 0x19,                     ///< Which interrupts run and how; see the kInterrupt* bits.
-  kPersistence = 0x1A,                ///< Measurements out of range before an interrupt; stored only.
-  kProximityThresholdUpper = 0x1B,    ///< 11 bits over 0x1B and 0x1C; power-on 2047.
-  kProximityThresholdLower = 0x1D,    ///< 11 bits over 0x1D and 0x1E; power-on 0.
-  kProximityCancellation = 0x1F,      ///< 11 bits over 0x1F and 0x20, taken off each proximity value.
-  kLightThresholdUpper = 0x21,        ///< 20 bits over 0x21 to 0x23; power-on 1048575.
-  kLightThresholdLower = 0x24,        ///< 20 bits over 0x24 to 0x26; power-on 0.
-  kLightVariance = 0x27,              ///< Variance mode: change of 8 << code counts (bits 0-2).
-};
-
-/// kConfig: the proximity interrupt runs.
-constexpr uint8_t kInterruptProximityEnable = 0x01;
-/// kConfig: the proximity interrupt fires only when the logic state changes.
-constexpr uint8_t kInterruptProximityLogicMode = 0x02;
-/// kConfig: the light interrupt runs.
-constexpr uint8_t kInterruptLightEnable = 0x04;
-/// kConfig: the light interrupt fires on a change larger than kLightVariance
-/// allows, rather than outside the thresholds.
-constexpr uint8_t kInterruptLightVarianceMode = 0x08;
-/// kConfig: the channel the light interrupt watches (0 infrared, 1 green, 2 red, 3 blue).
-constexpr uint8_t kInterruptLightChannelMask = 0x30;
-/// kConfig: position of the watched channel's lowest bit.
-constexpr int kInterruptLightChannelShift = 4;
+/// The chip's interrupt and threshold registers and their bits, as the chip
+/// description has them.
+using InterruptRegister = chip::InterruptRegister;
+using chip::kInterruptLightChannelMask;
+using chip::kInterruptLightChannelShift;
+using chip::kInterruptLightEnable;
+using chip::kInterruptLightVarianceMode;
+using chip::kInterruptProximityEnable;
+using chip::kInterruptProximityLogicMode;
 
 /// A clock that stands still until a test moves it, so that measurement
 /// cycles advance exactly when and as far as the test says. Thread-safe.
@@ -142,7 +126,7 @@ struct Noise {
 class SensorEmulator : public standin::I2CDevice {
  public:
   /// Registers 0x00 up to and including the last modelled register, 0x27.
-  static constexpr int kRegisterCount = 0x28;
+  static constexpr int kRegisterCount = chip::kRegisterCount;
   /// Most transfers the log keeps unless told otherwise; older ones are dropped.
   static constexpr std::size_t kMaxLoggedTransfers = 10000;
   /// Most bytes a log record keeps: a successful read never has more; a failed

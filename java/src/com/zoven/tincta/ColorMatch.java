@@ -1,7 +1,12 @@
 package com.zoven.tincta;
 
+import edu.wpi.first.wpilibj.Filesystem;
 import edu.wpi.first.wpilibj.util.Color;
+import java.io.File;
+import java.io.IOException;
+import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import java.util.Objects;
 import java.util.Optional;
@@ -22,17 +27,25 @@ import java.util.Optional;
  * and may run on several threads at once.
  */
 public class ColorMatch {
-  /** A match: the target found and its confidence. */
+  /** A match: the target found, its name and its confidence. */
   public static final class Result {
     /** The target, exactly as it was added. */
     public final Color color;
     /** The confidence, in [0, 1]. */
     public final double confidence;
+    /** The target's name; "" for a target added without one, or when none was found. */
+    public final String name;
 
-    /** A result of color with confidence. */
+    /** A result of color with confidence, without a name. */
     public Result(Color color, double confidence) {
+      this(color, confidence, "");
+    }
+
+    /** A result of the target called name, with confidence. */
+    public Result(Color color, double confidence, String name) {
       this.color = Objects.requireNonNull(color, "color");
       this.confidence = confidence;
+      this.name = Objects.requireNonNull(name, "name");
     }
 
     @Override
@@ -41,22 +54,25 @@ public class ColorMatch {
         return false;
       }
       Result that = (Result) other;
-      return color.equals(that.color) && Double.compare(confidence, that.confidence) == 0;
+      return color.equals(that.color) && Double.compare(confidence, that.confidence) == 0
+          && name.equals(that.name);
     }
 
     @Override
     public int hashCode() {
-      return Objects.hash(color, confidence);
+      return Objects.hash(color, confidence, name);
     }
 
     @Override
     public String toString() {
-      return "Result(" + color.red + ", " + color.green + ", " + color.blue + "; confidence "
-          + confidence + ")";
+      return "Result(" + (name.isEmpty() ? "" : name + ": ") + color.red + ", " + color.green
+          + ", " + color.blue + "; confidence " + confidence + ")";
     }
   }
 
   private final List<Color> m_targetColors = new ArrayList<>();
+  // Parallel to m_targetColors; "" for a target added without a name.
+  private final List<String> m_targetNames = new ArrayList<>();
   private double m_confidenceThreshold = 0.95;
 
   /** An empty target list and a confidence threshold of 0.95. */
@@ -69,7 +85,71 @@ public class ColorMatch {
    * @throws NullPointerException when color is null
    */
   public void addColorMatch(Color color) {
-    m_targetColors.add(Objects.requireNonNull(color, "color"));
+    addColorMatch(color, "");
+  }
+
+  /**
+   * Add a target colour with a name, which results of this target carry.
+   *
+   * @throws NullPointerException when color or name is null
+   */
+  public void addColorMatch(Color color, String name) {
+    Objects.requireNonNull(color, "color");
+    Objects.requireNonNull(name, "name");
+    m_targetColors.add(color);
+    m_targetNames.add(name);
+  }
+
+  /** The target colours, in the order added. */
+  public List<Color> getTargetColors() {
+    return Collections.unmodifiableList(new ArrayList<>(m_targetColors));
+  }
+
+  /** The targets' names, in the order added ("" for an unnamed target). */
+  public List<String> getTargetNames() {
+    return Collections.unmodifiableList(new ArrayList<>(m_targetNames));
+  }
+
+  /**
+   * A matcher holding the targets (with their names) and the threshold of the
+   * target file at path, as the tincta tool's calibrate writes it. The file is
+   * checked as the tool and the C++ library check it: a regular file of at
+   * most 16 MiB, strict JSON nested at most 32 deep, the threshold and every
+   * component and spread a number in [0, 1], names unique, non-empty and free
+   * of control and invisible formatting characters, no unknown keys.
+   *
+   * @throws IOException with one line naming the file and the field, such as
+   *     "targets.json: targets[2].red must be a number in [0, 1], got 1.5",
+   *     when the file cannot be read or is not a valid target file
+   */
+  public static ColorMatch loadTargetFile(Path path) throws IOException {
+    Objects.requireNonNull(path, "path");
+    final String shown = TargetFileReader.printable(path.toString());
+    final TargetFileReader.Contents contents;
+    try {
+      contents = TargetFileReader.parse(TargetFileReader.readBytes(path));
+    } catch (TargetFileReader.Invalid e) {
+      throw new IOException(shown + ": " + e.getMessage());
+    }
+    ColorMatch matcher = new ColorMatch();
+    matcher.m_confidenceThreshold = contents.threshold;
+    for (TargetFileReader.Entry target : contents.targets) {
+      // Through Color's constructor, as a program's own addColorMatch would.
+      matcher.addColorMatch(new Color(target.red, target.green, target.blue), target.name);
+    }
+    return matcher;
+  }
+
+  /**
+   * {@link #loadTargetFile} of fileName in the robot program's deploy folder,
+   * {@code Filesystem.getDeployDirectory()}: /home/lvuser/deploy on the robot,
+   * src/main/deploy of the project in simulation.
+   *
+   * @throws IOException as loadTargetFile does
+   */
+  public static ColorMatch loadDeployedTargetFile(String fileName) throws IOException {
+    Objects.requireNonNull(fileName, "fileName");
+    return loadTargetFile(new File(Filesystem.getDeployDirectory(), fileName).toPath());
   }
 
   /**
@@ -102,7 +182,7 @@ public class ColorMatch {
     Objects.requireNonNull(colorToMatch, "colorToMatch");
     final double sum = (colorToMatch.red + colorToMatch.blue) + colorToMatch.green;
     if (!(sum > 0.0) || m_targetColors.isEmpty()) {
-      return new Result(new Color(0.0, 0.0, 0.0), 0.0);
+      return new Result(new Color(0.0, 0.0, 0.0), 0.0, "");
     }
 
     // Only chromaticity counts: the brightness of the measured colour is divided out.
@@ -120,7 +200,8 @@ public class ColorMatch {
         bestIndex = i;
       }
     }
-    return new Result(m_targetColors.get(bestIndex), 1.0 - bestDistance);
+    return new Result(m_targetColors.get(bestIndex), 1.0 - bestDistance,
+        m_targetNames.get(bestIndex));
   }
 
   /**

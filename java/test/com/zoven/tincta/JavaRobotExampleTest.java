@@ -1,49 +1,70 @@
 package com.zoven.tincta;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.zoven.standin.Bus;
 import com.zoven.standin.Dashboard;
+import com.zoven.standin.Reports;
+import edu.wpi.first.wpilibj.I2C;
+import frc.robot.PieceSensor;
 import frc.robot.Robot;
+import java.time.Duration;
+import java.util.Arrays;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.Timeout;
 
-// The Java robot example names what it sees and recovers from a reset. Its
-// reader polls on a thread of its own; the test follows the chip's log. A
-// poll's reading is published before the next poll starts, so once two polls
-// are logged the first one's reading is there.
+// The Java game-piece example on two chip models: pieces seen by proximity
+// with hysteresis and named from the deployed targets (the test runs from the
+// example's folder, as a GradleRIO simulation does). Each step lets the
+// sensor's reader finish two polls after the chip changed, so the reading the
+// robot takes holds the change.
 class JavaRobotExampleTest extends SensorTestBase {
-  static final String kPoll = "read 07 15:";
+  private static final Duration kCap = Duration.ofSeconds(30);  // not a wait
+
+  private static void loop(Robot robot, PieceSensor sensor) throws InterruptedException {
+    TinctaReader reader = sensor.getReader();
+    assertTrue(reader.waitForPolls(reader.getReading().polls + 2, kCap));
+    robot.robotPeriodic();
+  }
 
   @Test
   @Timeout(120)  // a cap for a reader that never polls, not a wait
-  void namesColoursAndRecoversFromAReset() throws InterruptedException {
+  void namesPiecesOnBothSensorsWithHysteresis() throws InterruptedException {
     Dashboard.clear();
-    chip.setRawCounts(9000, 3400, 2300, 1800);
-    chip.setProximity(321);
+    ChipModel indexerChip = new ChipModel();
+    Bus.attach(I2C.Port.kMXP.value, Tincta.kAddress, indexerChip);
+    chip.setRawCounts(9000, 3400, 2300, 1800);  // red
+    chip.setProximity(100);
+    indexerChip.setRawCounts(300, 8000, 3500, 1500);  // green
+    indexerChip.setProximity(800);
     try (Robot robot = new Robot()) {
       robot.robotInit();
-      int next = chip.awaitTransfers("write 04: 40", 0, 1);  // the example's colour rate
-      next = chip.awaitTransfers(kPoll, next, 2);
-      robot.robotPeriodic();
-      assertEquals("red", Dashboard.get("Color"));
-      assertEquals(321.0, Dashboard.get("Proximity"));
-      assertEquals(true, Dashboard.get("Sensor connected"));
+      assertEquals(Arrays.asList(), Reports.errorTexts(), "the deployed targets load");
+      PieceSensor intake = robot.getIntake();
+      loop(robot, robot.getIndexer());
+      assertEquals("green", Dashboard.get("Indexer/Piece"));
 
-      // A brown-out: the chip's measurements stop until the reader restores it.
-      int resetAt = chip.transferCount();
-      chip.powerOnReset();
-      chip.setRawCounts(300, 8000, 3500, 1500);
-      next = chip.awaitTransfers("write 05: 02", resetAt, 1);  // the example's gain, again
-      chip.awaitTransfers(kPoll, next, 2);
-      robot.robotPeriodic();
-      assertEquals("green", Dashboard.get("Color"));
-      assertEquals(0x40, chip.register(0x04), "its 16-bit, 25 ms colour rate is back");
+      int[][] steps = {
+        {100, 0}, {PieceSensor.kArrivedAbove, 0}, {PieceSensor.kArrivedAbove + 1, 1},
+        {400, 1}, {PieceSensor.kGoneBelow, 1}, {PieceSensor.kGoneBelow - 1, 0}, {400, 0},
+        {900, 1},
+      };
+      for (int[] step : steps) {
+        chip.setProximity(step[0]);
+        loop(robot, intake);
+        boolean present = step[1] == 1;
+        assertEquals(present, intake.isPiecePresent(), "proximity " + step[0]);
+        assertEquals(present ? "red" : "none", Dashboard.get("Intake/Piece"),
+            "proximity " + step[0]);
+        assertEquals(present, Dashboard.get("Intake/Piece present"));
+      }
 
-      chip.setAbsent(true);
-      chip.awaitTransfers(kPoll, chip.transferCount(), 2);
-      robot.robotPeriodic();
-      assertEquals(false, Dashboard.get("Sensor connected"));
-      assertEquals("green", Dashboard.get("Color"), "the last good measurement");
+      indexerChip.setAbsent(true);
+      loop(robot, robot.getIndexer());
+      assertEquals("no sensor", Dashboard.get("Indexer/Piece"));
+      assertEquals(false, Dashboard.get("Indexer/Connected"));
+      assertEquals("red", Dashboard.get("Intake/Piece"), "the intake goes on alone");
     }
   }
 }

@@ -1,0 +1,78 @@
+#include "Robot.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <frc/DriverStation.h>
+#include <frc/smartdashboard/SmartDashboard.h>
+#include <zoven/Tincta.h>
+
+PieceSensor::PieceSensor(std::string name, frc::I2C::Port port)
+    : m_name(std::move(name)), m_reader(port) {}
+
+void PieceSensor::Configure() {
+  // A short integration and a fast rate: a new colour every 25 ms, so a
+  // piece is named within two robot loops of arriving.
+  m_reader.SetGain(zoven::Tincta::GainFactor::k6x);
+  m_reader.ConfigureColorSensor(zoven::Tincta::ColorResolution::k16bit,
+                                zoven::Tincta::ColorMeasurementRate::k25ms);
+}
+
+void PieceSensor::Update(zoven::ColorMatch& matcher) {
+  // A copy of the latest reading: no bus traffic, no waiting.
+  const zoven::TinctaReader::Reading reading = m_reader.GetReading();
+  std::string piece;
+  double confidence = 0.0;
+  if (reading.polls == 0) {
+    piece = "waiting";
+  } else if (!reading.connected || !reading.HasMeasurement()) {
+    piece = "no sensor";
+    m_present = false;
+  } else {
+    if (m_present ? reading.proximity < kGoneBelow : reading.proximity > kArrivedAbove) {
+      m_present = !m_present;
+    }
+    if (!m_present) {
+      piece = "none";
+    } else if (const std::optional<zoven::NamedMatch> match =
+                   matcher.MatchNamedColor(reading.color)) {
+      piece = match->name;
+      confidence = match->confidence;
+    } else {
+      piece = "unknown";
+    }
+  }
+
+  frc::SmartDashboard::PutBoolean(m_name + "/Piece present", m_present);
+  frc::SmartDashboard::PutString(m_name + "/Piece", piece);
+  frc::SmartDashboard::PutNumber(m_name + "/Confidence", confidence);
+  frc::SmartDashboard::PutNumber(m_name + "/Proximity", reading.proximity);
+  frc::SmartDashboard::PutBoolean(m_name + "/Connected", reading.connected);
+  if (piece != m_piece) {
+    m_piece = piece;
+    frc::DriverStation::ReportWarning(m_name + ": " + m_piece);
+  }
+}
+
+Robot::Robot() = default;
+
+void Robot::RobotInit() {
+  // targets.json as calibrate wrote it, from the deploy folder: on the robot
+  // /home/lvuser/deploy, in simulation src/main/deploy of this project.
+  std::string error;
+  if (std::optional<zoven::ColorMatch> targets =
+          zoven::ColorMatch::LoadDeployedTargetFile("targets.json", error)) {
+    m_matcher = std::move(*targets);
+  } else {
+    // Pieces are still seen, just not named.
+    frc::DriverStation::ReportError(error);
+  }
+  m_intake.Configure();
+  m_indexer.Configure();
+}
+
+void Robot::RobotPeriodic() {
+  m_intake.Update(m_matcher);
+  m_indexer.Update(m_matcher);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// A game-piece robot: two colour sensors, one on the onboard I2C port (at the
+// intake) and one on the MXP port (at the indexer), each read by its own
+// background reader. Every 20 ms each sensor says whether a piece is there,
+// from its proximity with hysteresis, and which piece, from its colour
+// matched against the targets that `tincta calibrate` wrote and GradleRIO
+// deployed (src/main/deploy/targets.json). Results go to the dashboard under
+// "Intake/..." and "Indexer/...", and the driver station hears of each change.
+
+#include <cstdint>
+#include <string>
+
+#include <frc/I2C.h>
+#include <frc/TimedRobot.h>
+#include <zoven/ColorMatch.h>
+#include <zoven/TinctaReader.h>
+
+/// One sensor's view of the pieces passing it.
+class PieceSensor {
+ public:
+  /// Proximity counts (0 to 2047, higher is closer) at which a piece counts
+  /// as arrived and as gone. The gap between them keeps a piece that wobbles
+  /// at the edge of the range from flickering in and out.
+  static constexpr uint32_t kArrivedAbove = 500;
+  static constexpr uint32_t kGoneBelow = 300;
+
+  /// A sensor called name (the dashboard's key prefix) on port.
+  PieceSensor(std::string name, frc::I2C::Port port);
+
+  /// Sensor settings; once, from RobotInit. The reader keeps them across
+  /// the sensor's resets.
+  void Configure();
+
+  /// Look at the latest reading, publish it, and tell the driver station
+  /// when the piece changed.
+  void Update(zoven::ColorMatch& matcher);
+
+  /// "none", a target's name, "unknown" (a piece no target matches),
+  /// "no sensor" or "waiting" (before the first reading).
+  const std::string& GetPiece() const { return m_piece; }
+  bool IsPiecePresent() const { return m_present; }
+  zoven::TinctaReader& GetReader() { return m_reader; }
+
+ private:
+  std::string m_name;
+  zoven::TinctaReader m_reader;  // owns the sensor and polls it on its own thread
+  bool m_present = false;
+  std::string m_piece = "waiting";
+};
+
+class Robot : public frc::TimedRobot {
+ public:
+  Robot();
+
+  /// Loads the deployed targets and configures both sensors.
+  void RobotInit() override;
+  /// Every 20 ms: each sensor's piece, on the dashboard.
+  void RobotPeriodic() override;
+
+  const PieceSensor& GetIntake() const { return m_intake; }
+  const PieceSensor& GetIndexer() const { return m_indexer; }
+  PieceSensor& GetIntake() { return m_intake; }
+  PieceSensor& GetIndexer() { return m_indexer; }
+
+ private:
+  zoven::ColorMatch m_matcher;
+  PieceSensor m_intake{"Intake", frc::I2C::kOnboard};
+  PieceSensor m_indexer{"Indexer", frc::I2C::kMXP};
+};

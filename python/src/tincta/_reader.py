@@ -1,0 +1,411 @@
+"""Reading a sensor on a thread of its own."""
+
+import math
+import threading
+import time
+from typing import Any, NamedTuple, Optional, Union
+
+import wpilib
+
+from . import _platform
+from ._tincta import Settings, Snapshot, Tincta
+
+_RESET_WARNING = "ZOVEN color sensor has reset; restoring its settings"
+_NO_SENSOR_ERROR = "TinctaReader was given no ZOVEN color sensor"
+
+class Reading(NamedTuple):
+    """The latest measurement, as robot code sees it."""
+
+    raw: "Tincta.RawColor"
+    """Red, green, blue and infrared counts; all zero before the first measurement."""
+    color: "wpilib.Color"
+    """The counts normalised as :meth:`Tincta.getColor` gives them."""
+    proximity: int
+    """Proximity count, higher is closer."""
+    measuredAt: float
+    """When the measurement was read, in ``time.monotonic()`` seconds; 0 before the first."""
+    sequence: int
+    """Successful polls so far: 0 before the first measurement, one more with each."""
+    polls: int
+    """Polls made so far, successful or not."""
+    isNew: bool
+    """True when this measurement is newer than the one the previous getReading returned."""
+    connected: bool
+    """True when the latest poll succeeded; else the measurement is the last good one."""
+
+    def hasMeasurement(self) -> bool:
+        """True once there is a measurement."""
+        return self.sequence != 0
+
+    def age(self) -> float:
+        """How old the measurement is now, in seconds; infinite before the first."""
+        if not self.hasMeasurement():
+            return math.inf
+        return time.monotonic() - self.measuredAt
+
+
+class _Pending:
+    # Settings asked for and not yet written successfully: which ones, and the values.
+    __slots__ = ("gain", "color", "proximity", "led", "values")
+
+    def __init__(self, values: Settings) -> None:
+        self.gain = self.color = self.proximity = self.led = False
+        self.values = values
+
+    def any(self) -> bool:
+        return self.gain or self.color or self.proximity or self.led
+
+    def copy(self) -> "_Pending":
+        other = _Pending(self.values)
+        other.gain, other.color = self.gain, self.color
+        other.proximity, other.led = self.proximity, self.led
+        return other
+
+
+class _Outcome:
+    # What one poll brought.
+    __slots__ = ("connected", "reset", "measurement", "when")
+
+    def __init__(self) -> None:
+        self.connected = False
+        self.reset = False
+        self.measurement: Optional[Snapshot] = None
+        self.when = 0.0
+
+
+class TinctaReader:
+    """Reads a sensor on a thread of its own.
+
+    A robot loop then takes the latest measurement without waiting on the bus.
+    The reader polls once per measurement period: by default the longer of
+    the colour and proximity measurement rates the sensor is set to (100 ms
+    with the default configuration), or a period set with :meth:`setPeriod`.
+    Each poll is one transaction, which brings the status with the data: when
+    the status shows that the sensor has reset, the reader reports it once to
+    the driver station (as a warning) and restores the sensor
+    (:meth:`Tincta.reinitialize`) with the settings last set, trying again at
+    every poll until that succeeds. Settings changed through the reader are
+    written on its thread; one that fails is tried again at the next poll.
+
+    Thread safety: every method may be called from any thread at any time.
+    :meth:`getReading` and :meth:`isConnected` never touch the bus. While a
+    reader uses a sensor, leave the sensor itself alone. :meth:`close` stops
+    the thread after the transfer in flight, if any, has ended. The thread is
+    a daemon, so a reader never keeps a program alive.
+    """
+
+    kMinimumPeriod = 0.001
+    """Shortest period (seconds) :meth:`setPeriod` accepts; shorter ones are raised to it."""
+
+    Reading = Reading
+
+    def __init__(self, sensor: Union["wpilib.I2C.Port", Tincta, None]) -> None:
+        """Read sensor: a :class:`Tincta` that stays the caller's (close it
+        after the reader), or a ``wpilib.I2C.Port`` on which the reader builds
+        one of its own and closes it in :meth:`close`."""
+        owned = isinstance(sensor, wpilib.I2C.Port)
+        if owned:
+            sensor = Tincta(sensor)  # type: ignore[arg-type]
+        elif sensor is not None and not isinstance(sensor, Tincta):
+            raise TypeError("sensor must be a Tincta or a wpilib.I2C.Port, got %r" % (sensor,))
+        self._sensor: Optional[Tincta] = sensor  # type: ignore[assignment]
+        self._owned = owned
+        self._cond = threading.Condition(threading.Lock())
+        self._latest = Reading(
+            Tincta.RawColor(0, 0, 0, 0), _platform.makeColor(0.0, 0.0, 0.0), 0, 0.0, 0, 0,
+            False, False,
+        )  # fmt: skip
+        self._seenSequence = 0
+        self._resets = 0
+        self._stopping = False
+        self._closed = False
+        self._settingsChanged = False
+        settings = Tincta.kDefaultSettings if sensor is None else sensor.getSettings()
+        self._pending = _Pending(settings)
+        self._fixedPeriod = 0.0  # 0: the rates decide
+        self._ratePeriod = self.periodFor(settings)
+        self._period = self._ratePeriod
+        self._healing = False  # the thread's own: a reset seen, not yet restored
+        if sensor is None:
+            _platform.reportError(_NO_SENSOR_ERROR)
+        self._thread = threading.Thread(target=self._run, name="Tincta reader", daemon=True)
+        self._thread.start()
+
+    def close(self) -> None:
+        """Stop the thread, waiting for the transfer in flight to end.
+
+        Then close the sensor if the reader built it. A second call does nothing.
+        """
+        with self._cond:
+            self._stopping = True
+            self._cond.notify_all()
+        if threading.current_thread() is not self._thread:
+            self._thread.join()
+        with self._cond:
+            closing = self._owned and not self._closed
+            self._closed = True
+        if closing and self._sensor is not None:
+            self._sensor.close()
+
+    def __enter__(self) -> "TinctaReader":
+        return self
+
+    def __exit__(self, *exc: Any) -> None:
+        self.close()
+
+    def getReading(self) -> Reading:
+        """The latest measurement; marks it seen, so that isNew is True once per measurement.
+
+        Constant time, no bus traffic.
+        """
+        with self._cond:
+            latest = self._latest
+            isNew = latest.sequence > self._seenSequence
+            self._seenSequence = latest.sequence
+            return latest._replace(isNew=isNew)
+
+    def isConnected(self) -> bool:
+        """True when the latest poll succeeded. Constant time, no bus traffic."""
+        with self._cond:
+            return self._latest.connected
+
+    def waitForPolls(self, count: int, timeout: float) -> bool:
+        """Wait until count polls have ended in all, or until timeout seconds pass.
+
+        False on timeout or when the reader is stopping. For tools and tests;
+        a robot loop should not wait.
+        """
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while not self._stopping and self._latest.polls < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self._cond.wait(left)
+            return not self._stopping
+
+    def setPeriod(self, period: Optional[float]) -> None:
+        """Poll every period seconds (at least :attr:`kMinimumPeriod`).
+
+        Zero, less or None returns to the period derived from the measurement
+        rates. Takes effect from the next poll on.
+        """
+        with self._cond:
+            if period is None or not period > 0:
+                self._fixedPeriod = 0.0
+            else:
+                self._fixedPeriod = max(float(period), self.kMinimumPeriod)
+            self._period = self._fixedPeriod if self._fixedPeriod else self._ratePeriod
+            self._cond.notify_all()
+
+    def getPeriod(self) -> float:
+        """The period between polls now in use, in seconds."""
+        with self._cond:
+            return self._period
+
+    def getResetCount(self) -> int:
+        """Resets seen since the reader started."""
+        with self._cond:
+            return self._resets
+
+    def setGain(self, gain: "Tincta.GainFactor") -> None:
+        """Set the colour gain, on the reader's thread."""
+        gain = Tincta.GainFactor(gain)
+        with self._cond:
+            self._pending.values = self._pending.values._replace(gain=gain)
+            self._pending.gain = True
+            self._askLocked()
+
+    def configureColorSensor(
+        self, res: "Tincta.ColorResolution", rate: "Tincta.ColorMeasurementRate"
+    ) -> None:
+        """Set the colour resolution and measurement rate, on the reader's thread."""
+        res = Tincta.ColorResolution(res)
+        rate = Tincta.ColorMeasurementRate(rate)
+        with self._cond:
+            self._pending.values = self._pending.values._replace(colorResolution=res, colorRate=rate)
+            self._pending.color = True
+            self._askLocked()
+
+    def configureProximitySensor(
+        self, res: "Tincta.ProximityResolution", rate: "Tincta.ProximityMeasurementRate"
+    ) -> None:
+        """Set the proximity resolution and measurement rate, on the reader's thread."""
+        res = Tincta.ProximityResolution(res)
+        rate = Tincta.ProximityMeasurementRate(rate)
+        with self._cond:
+            self._pending.values = self._pending.values._replace(
+                proximityResolution=res, proximityRate=rate
+            )
+            self._pending.proximity = True
+            self._askLocked()
+
+    def configureProximitySensorLED(
+        self, freq: "Tincta.LEDPulseFrequency", current: "Tincta.LEDCurrent", pulses: int
+    ) -> None:
+        """Set the proximity LED (pulses clamped to 0..255), on the reader's thread."""
+        freq = Tincta.LEDPulseFrequency(freq)
+        current = Tincta.LEDCurrent(current)
+        count = max(0, min(int(pulses), 255))
+        with self._cond:
+            self._pending.values = self._pending.values._replace(
+                ledFrequency=freq, ledCurrent=current, ledPulses=count
+            )
+            self._pending.led = True
+            self._askLocked()
+
+    def _askLocked(self) -> None:
+        self._settingsChanged = True
+        self._cond.notify_all()
+
+    @staticmethod
+    def periodFor(settings: Settings) -> float:
+        """The polling period (seconds) the settings call for: how often the
+        chip completes a measurement of everything a poll reads
+        (:meth:`Tincta.measurementPeriod`), 0.2 at the defaults."""
+        return Tincta.measurementPeriod(settings)
+
+    def _applySettings(self, pending: _Pending) -> None:
+        # Write what is pending, on the reader's thread and without the lock
+        # held. Each flag left set names a write that did not stick.
+        sensor = self._sensor
+        assert sensor is not None
+        want = pending.values
+        if pending.gain:
+            sensor.setGain(want.gain)
+            pending.gain = sensor.getSettings().gain != want.gain
+        if pending.color:
+            sensor.configureColorSensor(want.colorResolution, want.colorRate)
+            now = sensor.getSettings()
+            pending.color = (now.colorResolution, now.colorRate) != (
+                want.colorResolution,
+                want.colorRate,
+            )
+        if pending.proximity:
+            sensor.configureProximitySensor(want.proximityResolution, want.proximityRate)
+            now = sensor.getSettings()
+            pending.proximity = (now.proximityResolution, now.proximityRate) != (
+                want.proximityResolution,
+                want.proximityRate,
+            )
+        if pending.led:
+            sensor.configureProximitySensorLED(want.ledFrequency, want.ledCurrent, want.ledPulses)
+            now = sensor.getSettings()
+            pending.led = (now.ledFrequency, now.ledCurrent, now.ledPulses) != (
+                want.ledFrequency,
+                want.ledCurrent,
+                want.ledPulses,
+            )
+
+    def _settleSettingsLocked(self, tried: _Pending, left: _Pending, now: Settings) -> None:
+        # Forget what was written, unless it was asked for again meanwhile,
+        # and follow the rates.
+        asked = self._pending.values
+        was = tried.values
+        if tried.gain and not left.gain and asked.gain == was.gain:
+            self._pending.gain = False
+        if (
+            tried.color
+            and not left.color
+            and (asked.colorResolution, asked.colorRate) == (was.colorResolution, was.colorRate)
+        ):
+            self._pending.color = False
+        if (
+            tried.proximity
+            and not left.proximity
+            and (asked.proximityResolution, asked.proximityRate)
+            == (was.proximityResolution, was.proximityRate)
+        ):
+            self._pending.proximity = False
+        if (
+            tried.led
+            and not left.led
+            and (asked.ledFrequency, asked.ledCurrent, asked.ledPulses)
+            == (was.ledFrequency, was.ledCurrent, was.ledPulses)
+        ):
+            self._pending.led = False
+        self._ratePeriod = self.periodFor(now)
+        if not self._fixedPeriod:
+            self._period = self._ratePeriod
+
+    def _run(self) -> None:
+        polledOnce = False
+        lastStart = 0.0
+        while True:
+            with self._cond:
+                if self._stopping:
+                    return
+                if self._settingsChanged:
+                    # Settings are written as soon as they are asked for, between polls.
+                    self._settingsChanged = False
+                    if self._sensor is None:
+                        continue  # nothing to write them to
+                    pollNow = False
+                else:
+                    # From the start of one poll to the start of the next:
+                    # never more than one poll per period, however late the
+                    # thread wakes.
+                    wait = lastStart + self._period - time.monotonic()
+                    if polledOnce and wait > 0:
+                        self._cond.wait(wait)
+                        continue
+                    polledOnce = True
+                    lastStart = time.monotonic()
+                    pollNow = True
+                # Writes that failed earlier are tried again with each poll.
+                tried = self._pending.copy()
+
+            writing = self._sensor is not None and (not pollNow or tried.any())
+            left = tried.copy()
+            if writing:
+                self._applySettings(left)
+            outcome = self._poll() if pollNow else None
+            now = self._sensor.getSettings() if writing and self._sensor is not None else None
+
+            with self._cond:
+                if now is not None:
+                    self._settleSettingsLocked(tried, left, now)
+                if outcome is not None:
+                    self._publishLocked(outcome)
+                self._cond.notify_all()
+
+    def _poll(self) -> _Outcome:
+        # One poll: the transaction, and the restore after a reset. Runs
+        # without the lock.
+        outcome = _Outcome()
+        sensor = self._sensor
+        if sensor is None:
+            return outcome
+        read = sensor.getStatusSnapshot()
+        outcome.when = time.monotonic()
+        if read is None:
+            return outcome
+        outcome.connected = True
+        reset = read.resetFlag()
+        # The counts of a chip that has reset, or is not yet restored, are not
+        # a measurement: its measurements are off.
+        measured = not reset and not self._healing
+        if reset:
+            outcome.reset = True
+            self._healing = True
+            _platform.reportWarning(_RESET_WARNING)
+        if self._healing:
+            self._healing = not sensor.reinitialize()
+        if measured:
+            outcome.measurement = read.snapshot
+        return outcome
+
+    def _publishLocked(self, outcome: _Outcome) -> None:
+        latest = self._latest._replace(polls=self._latest.polls + 1, connected=outcome.connected)
+        if outcome.reset:
+            self._resets += 1
+        if outcome.measurement is not None:
+            m = outcome.measurement
+            latest = latest._replace(
+                raw=m.color,
+                color=Tincta.toColor(m.color),
+                proximity=m.proximity,
+                measuredAt=outcome.when,
+                sequence=latest.sequence + 1,
+            )
+        self._latest = latest

@@ -1,0 +1,159 @@
+"""The game-piece robot example through the stand-in: pieces seen by
+proximity with hysteresis, named from the deployed targets, on both sensors,
+published and reported on change. It runs on two kinds of chip: the Python
+chip model, and the C++ sensor emulator (measuring in real time) over a pipe.
+Each step waits for the sensor's reader to complete two polls after the chip
+changed, so the reading the robot takes holds the change."""
+
+import importlib
+import os
+import sys
+import types
+
+import pytest
+import wpilib
+
+from tincta import Tincta
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLE = os.path.abspath(os.path.join(HERE, "..", "..", "examples", "python-robot"))
+CAP = 60.0  # for a reader that never polls; not a wait
+
+
+@pytest.fixture(params=["model", "emulator"])
+def chips(request, standin):
+    """The intake's and the indexer's chips, on the onboard and MXP ports."""
+    made = []
+    for port in (wpilib.I2C.Port.kOnboard, wpilib.I2C.Port.kMXP):
+        if request.param == "model":
+            from chip_model import ChipModel
+
+            chip = ChipModel()
+        else:
+            program = os.environ.get("TINCTA_EMULATOR_PIPE")
+            if not program:
+                pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+            from emulator_pipe import EmulatorChip
+
+            chip = EmulatorChip(program)
+            request.addfinalizer(chip.close)
+        chip.setProximity(100)
+        standin.attach(port.value, Tincta.kAddress, chip)
+        made.append(chip)
+    return made
+
+
+@pytest.fixture
+def robot(chips, monkeypatch):
+    # As RobotPy runs it: robot.py is the main file, deploy/ lies beside it.
+    main = types.ModuleType("__main__")
+    main.__file__ = os.path.join(EXAMPLE, "robot.py")
+    monkeypatch.setitem(sys.modules, "__main__", main)
+    monkeypatch.syspath_prepend(EXAMPLE)
+    module = importlib.import_module("robot")
+    made = module.GamePieceRobot()
+    yield made
+    made.close()
+    for name in ("robot", "piece_sensor"):
+        sys.modules.pop(name, None)
+
+
+def loop(robot, sensor):
+    """Let sensor's reader take in what its chip now shows, then run one loop."""
+    reader = sensor.reader
+    assert reader.waitForPolls(reader.getReading().polls + 2, CAP)
+    robot.robotPeriodic()
+
+
+def pieceReports(standin):
+    return [r.text for r in standin.reports() if not r.error]
+
+
+@pytest.mark.parametrize("season", [2020, 2022, 2026])
+def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standin, season):
+    standin.useSeason(season)
+    intakeChip = chips[0]
+    robot.robotInit()
+    intake = robot.intake
+    intakeChip.setRawCounts(9000, 3400, 2300, 1800)  # red, but nothing near yet
+    arrived, gone = intake.kArrivedAbove, intake.kGoneBelow
+    for proximity, present, piece in [
+        (100, False, "none"),
+        (arrived, False, "none"),  # at the limit is not past it
+        (arrived + 1, True, "red"),
+        (400, True, "red"),  # between the limits: still there
+        (gone, True, "red"),
+        (gone - 1, False, "none"),
+        (400, False, "none"),  # between the limits: still gone
+        (900, True, "red"),
+    ]:
+        intakeChip.setProximity(proximity)
+        loop(robot, intake)
+        assert (intake.present, intake.piece) == (present, piece), proximity
+        assert standin.dashboard("Intake/Piece") == piece
+        assert standin.dashboard("Intake/Piece present") is present
+        assert standin.dashboard("Intake/Proximity") == float(proximity)
+    # The driver station heard each change once.
+    assert pieceReports(standin) == [
+        "Intake: none", "Indexer: none", "Intake: red", "Intake: none", "Intake: red",
+    ]  # fmt: skip
+
+    intakeChip.setRawCounts(5000, 5000, 5000, 1000)  # grey: no target is close enough
+    loop(robot, intake)
+    assert intake.piece == "unknown"
+    assert standin.dashboard("Intake/Confidence") == 0.0
+
+
+def test_each_sensor_has_its_own_reader(robot, chips, standin):
+    intakeChip, indexerChip = chips
+    robot.robotInit()
+    intakeChip.setRawCounts(2100, 6800, 900, 2000)  # yellow
+    intakeChip.setProximity(800)
+    indexerChip.setRawCounts(300, 8000, 3500, 1500)  # green
+    indexerChip.setProximity(800)
+    loop(robot, robot.intake)
+    loop(robot, robot.indexer)
+    assert standin.dashboard("Intake/Piece") == "yellow"
+    assert standin.dashboard("Indexer/Piece") == "green"
+    assert standin.dashboard("Indexer/Confidence") > 0.95
+
+    indexerChip.absent = True  # unplugged: the intake goes on alone
+    loop(robot, robot.indexer)
+    assert standin.dashboard("Indexer/Piece") == "no sensor"
+    assert standin.dashboard("Indexer/Connected") is False
+    assert standin.dashboard("Intake/Piece") == "yellow"
+
+
+def test_a_reset_is_healed_with_the_examples_settings(robot, chips, standin):
+    intakeChip = chips[0]
+    robot.robotInit()
+    intakeChip.setRawCounts(300, 8000, 3500, 1500)
+    intakeChip.setProximity(1200)
+    loop(robot, robot.intake)
+    assert robot.intake.piece == "green"
+
+    # A brown-out: the chip's measurements stop until the reader restores it.
+    resetAt = intakeChip.transferCount()
+    intakeChip.powerOnReset()
+    intakeChip.awaitTransfers("write 05: 02", resetAt, 1)  # the example's gain, again
+    intakeChip.setRawCounts(300, 8000, 3500, 1500)
+    intakeChip.setProximity(1200)
+    loop(robot, robot.intake)
+    assert robot.intake.reader.getResetCount() == 1
+    assert intakeChip.register(0x04) == 0x40, "its 16-bit, 25 ms colour rate is back"
+    assert robot.intake.piece == "green"
+
+
+def test_without_deployed_targets_pieces_are_seen_but_not_named(
+    robot, chips, standin, tmp_path, monkeypatch
+):
+    main = types.ModuleType("__main__")
+    main.__file__ = str(tmp_path / "robot.py")  # no deploy/ beside it
+    monkeypatch.setitem(sys.modules, "__main__", main)
+    robot.robotInit()
+    assert standin.errorTexts() == [str(tmp_path / "deploy" / "targets.json") + ": no such file"]
+    chips[0].setRawCounts(9000, 3400, 2300, 1800)
+    chips[0].setProximity(900)
+    loop(robot, robot.intake)
+    assert robot.intake.present
+    assert robot.intake.piece == "unknown"

@@ -1,0 +1,257 @@
+"""The background reader against the chip model.
+
+Nothing waits a fixed time: each test waits for the reader's polls or for
+the chip's log (pytest's run is the only cap).
+"""
+
+import threading
+
+import pytest
+import wpilib
+
+from tincta import Tincta, TinctaReader
+
+CAP = 60.0  # seconds; a cap for a reader that never polls, not a wait
+POLL = "read 07 15:"
+
+
+@pytest.fixture
+def readers():
+    made = []
+    yield made
+    for reader in made:
+        reader.close()
+
+
+def fastReader(readers, sensor):
+    reader = TinctaReader(sensor)
+    reader.setPeriod(TinctaReader.kMinimumPeriod)
+    readers.append(reader)
+    return reader
+
+
+def awaitPolls(reader, n):
+    polls = reader.getReading().polls
+    assert reader.waitForPolls(polls + n, CAP), "the reader polls"
+
+
+def gate(chip, freeReads, entered, release):
+    """The first freeReads reads pass; each later one sets entered and waits for release."""
+    reads = [0]
+
+    def before(register, count):
+        reads[0] += 1
+        if reads[0] > freeReads:
+            entered.set()
+            release.wait()
+
+    chip.beforeRead = before
+
+
+def test_one_poll_is_one_transaction_and_its_reading_is_new_once(chip, configured, readers):
+    chip.setRawCounts(6000, 3000, 1000, 500)
+    chip.setProximity(99)
+    release = threading.Event()
+    gate(chip, 1, threading.Event(), release)
+    try:
+        reader = TinctaReader(configured)
+        readers.append(reader)
+        assert reader.waitForPolls(1, CAP)
+        reading = reader.getReading()
+        assert reading.hasMeasurement() and reading.isNew and reading.connected
+        assert reading.sequence == 1
+        assert reading.raw == Tincta.RawColor(6000, 3000, 1000, 500)
+        assert reading.proximity == 99
+        assert reading.color == Tincta.toColor(reading.raw)
+        assert reading.age() >= 0.0
+        assert not reader.getReading().isNew, "seen once"
+        assert chip.transferLines() == [
+            "read 07 15: 09 63 00 f4 01 00 b8 0b 00 e8 03 00 70 17 00"
+        ], "status, proximity and colour in one read"
+        for _ in range(1000):  # robot code never touches the bus
+            reader.getReading()
+            reader.isConnected()
+        assert chip.transferCount() == 1
+    finally:
+        release.set()
+
+
+def test_before_the_first_poll_there_is_no_measurement(chip, readers):
+    chip.absent = True
+    reader = TinctaReader(Tincta(wpilib.I2C.Port.kOnboard))
+    readers.append(reader)
+    reading = reader.getReading()
+    assert not reading.hasMeasurement()
+    assert reading.raw == Tincta.RawColor(0, 0, 0, 0) and reading.proximity == 0
+    assert reading.age() == float("inf"), "never fresh"
+
+
+def test_period_follows_the_slower_measurement_rate(chip, configured, readers):
+    assert TinctaReader.periodFor(Tincta.kDefaultSettings) == 0.2  # 19 bits integrate 200 ms
+    reader = fastReader(readers, configured)
+    reader.configureColorSensor(Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms)
+    reader.configureProximitySensor(
+        Tincta.ProximityResolution.k8bit, Tincta.ProximityMeasurementRate.k400ms
+    )
+    awaitPolls(reader, 2)
+    assert chip.register(0x04) == 0x40, "written on the reader's thread"
+    assert chip.register(0x03) == 0x07
+    reader.setPeriod(0)
+    assert reader.getPeriod() == 0.4
+    reader.setPeriod(1e-9)
+    assert reader.getPeriod() == TinctaReader.kMinimumPeriod
+
+
+def test_a_failed_setting_is_tried_again_until_it_sticks(chip, configured, readers):
+    reader = fastReader(readers, configured)
+    chip.failWrites = True
+    reader.setGain(Tincta.GainFactor.k18x)
+    awaitPolls(reader, 2)
+    assert chip.register(0x05) == 0x01
+    chip.failWrites = False
+    awaitPolls(reader, 2)
+    assert chip.register(0x05) == 0x04
+    assert configured.getSettings().gain is Tincta.GainFactor.k18x
+
+
+def test_an_absent_chip_is_not_connected_and_keeps_the_last_measurement(chip, configured, readers):
+    chip.setRawCounts(10, 20, 30, 40)
+    reader = fastReader(readers, configured)
+    awaitPolls(reader, 1)
+    chip.absent = True
+    awaitPolls(reader, 2)
+    reading = reader.getReading()
+    assert not reading.connected and not reader.isConnected()
+    assert reading.raw == Tincta.RawColor(10, 20, 30, 40), "the last good measurement"
+    chip.absent = False
+    awaitPolls(reader, 2)
+    assert reader.isConnected()
+    assert reader.getReading().sequence > reading.sequence
+
+
+def test_failed_bursts_are_polls_without_measurements(chip, configured, readers):
+    chip.setRawCounts(1, 1, 1, 1)
+    reader = fastReader(readers, configured)
+    awaitPolls(reader, 1)
+    before = reader.getReading()
+    chip.failNextTransfers(3)
+    awaitPolls(reader, 4)
+    after = reader.getReading()
+    assert after.polls - before.polls >= 4
+    assert after.sequence - before.sequence == (after.polls - before.polls) - 3
+
+
+def test_a_reset_mid_run_is_reported_once_and_healed_with_the_users_settings(
+    chip, configured, readers, standin
+):
+    chip.setRawCounts(100, 200, 300, 400)
+    reader = fastReader(readers, configured)
+    reader.setGain(Tincta.GainFactor.k18x)
+    reader.configureColorSensor(Tincta.ColorResolution.k17bit, Tincta.ColorMeasurementRate.k50ms)
+    awaitPolls(reader, 2)
+    reportsBefore = len(standin.reports())
+    chip.powerOnReset()
+    awaitPolls(reader, 3)
+    assert reader.getResetCount() == 1
+    reports = standin.reports()[reportsBefore:]
+    assert [(r.error, r.text) for r in reports] == [
+        (False, "ZOVEN color sensor has reset; restoring its settings")
+    ]
+    assert chip.register(0x00) == 0x07, "measurements on again"
+    assert chip.register(0x05) == 0x04
+    assert chip.register(0x04) == 0x31
+    assert reader.getReading().raw == Tincta.RawColor(100, 200, 300, 400)
+
+
+def test_a_restore_that_fails_is_tried_again_and_publishes_no_zeros(chip, configured, readers):
+    chip.setRawCounts(7, 8, 9, 10)
+    reader = fastReader(readers, configured)
+    awaitPolls(reader, 1)
+    sequence = reader.getReading().sequence
+    chip.failWrites = True
+    chip.powerOnReset()
+    awaitPolls(reader, 3)
+    assert chip.register(0x00) == 0x00, "not restored yet"
+    reading = reader.getReading()
+    assert reading.sequence == sequence, "a reset chip's zeros are no measurement"
+    assert reading.raw == Tincta.RawColor(7, 8, 9, 10)
+    chip.failWrites = False
+    awaitPolls(reader, 2)
+    assert chip.register(0x00) == 0x07
+    assert reader.getResetCount() == 1
+
+
+def test_a_sensor_that_was_absent_at_start_is_restored_when_it_answers(chip, readers):
+    chip.absent = True
+    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    chip.powerOnReset()
+    chip.setRawCounts(5, 6, 7, 8)
+    reader = fastReader(readers, sensor)
+    awaitPolls(reader, 1)
+    chip.absent = False
+    awaitPolls(reader, 3)
+    assert reader.isConnected()
+    assert chip.register(0x00) == 0x07
+    assert reader.getReading().raw == Tincta.RawColor(5, 6, 7, 8)
+    sensor.close()
+
+
+def test_close_waits_for_the_transfer_in_flight(chip, configured):
+    entered, release = threading.Event(), threading.Event()
+    gate(chip, 0, entered, release)
+    reader = TinctaReader(configured)
+    assert entered.wait(CAP)
+    transfersWhenClosed = []
+
+    def closeIt():
+        reader.close()
+        transfersWhenClosed.append(chip.transferCount())
+
+    closer = threading.Thread(target=closeIt)
+    closer.start()
+    # waitForPolls gives up as soon as close() has asked the thread to stop.
+    assert not reader.waitForPolls(1 << 62, CAP)
+    release.set()
+    closer.join()
+    assert transfersWhenClosed == [1], "close returned after the transfer ended"
+    assert chip.transferCount() == 1, "and nothing followed it"
+
+
+def test_simulation_readings_come_from_the_simulated_values(chip, standin, readers):
+    standin.setSimulation(True)
+    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    device = "ZOVEN Tincta[0,82]"
+    standin.setSimValue(device, "Red", 11.0)
+    standin.setSimValue(device, "Proximity", 22.0)
+    reader = fastReader(readers, sensor)
+    awaitPolls(reader, 1)
+    reading = reader.getReading()
+    assert reading.raw.red == 11 and reading.proximity == 22
+    assert chip.transferCount() == 0
+
+
+def test_without_a_sensor_it_reports_and_never_connects(standin, readers):
+    reader = fastReader(readers, None)
+    reader.setGain(Tincta.GainFactor.k1x)
+    awaitPolls(reader, 2)
+    assert not reader.isConnected()
+    assert standin.errorTexts() == ["TinctaReader was given no ZOVEN color sensor"]
+
+
+def test_an_owned_sensor_is_closed_with_the_reader(standin):
+    standin.setSimulation(True)
+    reader = TinctaReader(wpilib.I2C.Port.kOnboard)
+    reader.close()
+    reader.close()
+    import gc
+
+    gc.collect()
+    assert standin.freeCount() == 1
+
+
+def test_bad_arguments_are_refused(readers):
+    with pytest.raises(TypeError):
+        TinctaReader(0)
+    reader = fastReader(readers, None)
+    with pytest.raises(ValueError):
+        reader.setGain(99)

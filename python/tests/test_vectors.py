@@ -1,0 +1,148 @@
+"""The vectors shared with the C++ and Java libraries, and the transfer logs
+compared with the C++ library's own runner."""
+
+import math
+import os
+import subprocess
+import sys
+
+import pytest
+import wpilib
+import zoven_standin
+
+import shared_vectors
+from tincta import CIEColor, ColorMatch, Tincta
+
+VECTORS = shared_vectors.load(os.environ.get("TINCTA_VECTORS", shared_vectors.DEFAULT_PATH))
+
+
+def lines(kind):
+    return pytest.mark.parametrize("line", VECTORS.of(kind), ids=str)
+
+
+def sensorReading(register, data, call):
+    """A sensor on a register file holding data from register on; call's result."""
+    bench = shared_vectors.Bench()
+    try:
+        bench.device.set(register, data)
+        bench.sensor = Tincta(wpilib.I2C.Port.kOnboard)
+        return call(bench.sensor)
+    finally:
+        bench.close()
+
+
+def hexBytes(tokens):
+    return [int(t, 16) for t in tokens]
+
+
+@lines("block")
+def test_colour_block(line):
+    raw = sensorReading(0x0A, hexBytes(line.given), Tincta.getRawColor)
+    assert [raw.red, raw.green, raw.blue, raw.ir] == [int(t) for t in line.expected]
+
+
+@lines("ir")
+def test_infrared(line):
+    assert sensorReading(0x0A, hexBytes(line.given), Tincta.getIR) == int(line.expected[0])
+
+
+@lines("proximity")
+def test_proximity(line):
+    assert sensorReading(0x08, hexBytes(line.given), Tincta.getProximity) == int(line.expected[0])
+
+
+@lines("snapshot")
+def test_snapshot(line):
+    s = sensorReading(0x08, hexBytes(line.given), Tincta.getSnapshot)
+    assert [*s.color, s.proximity] == [int(t) for t in line.expected]
+
+
+# RobotPy's wpilib.Color rounds as frc::Color of the same season does: the C++
+# numbers hold for 2020-2023. From 2024 both round up to the next 1/4096.
+MIDPOINT_SEASONS = (2020, 2021, 2022, 2023)
+
+
+def eighths(color):
+    """Components in 1/8192 units, as the vectors give them."""
+    return [round(c * 8192) for c in (color.red, color.green, color.blue)]
+
+
+def cppColumn(line):
+    cpp = line.expected.index("cpp")
+    return line.expected[cpp + 1 : line.expected.index("java")]
+
+
+@pytest.mark.parametrize("season", MIDPOINT_SEASONS)
+@lines("colour")
+def test_normalised_colour(line, season, standin):
+    standin.useSeason(season)
+    raw = Tincta.RawColor(*(int(t) for t in line.given), 0)
+    assert eighths(Tincta.toColor(raw)) == [int(t) for t in cppColumn(line)]
+
+
+@pytest.mark.parametrize("season", MIDPOINT_SEASONS)
+@lines("rgb")
+def test_cie_to_srgb(line, season, standin):
+    standin.useSeason(season)
+    xyz = CIEColor(*(float(t) for t in line.given))
+    assert eighths(xyz.toRGB()) == [int(t) for t in cppColumn(line)]
+
+
+@pytest.mark.parametrize("season", MIDPOINT_SEASONS)
+@lines("match")
+def test_match(line, season, standin):
+    standin.useSeason(season)
+    matcher = ColorMatch()
+    targets = [wpilib.Color(1.0, 0.0, 0.0), wpilib.Color(0.0, 1.0, 0.0)]
+    for target in targets:
+        matcher.addColorMatch(target)
+    result = matcher.matchClosestColor(wpilib.Color(*(float(t) for t in line.given)))
+    index, confidence = cppColumn(line)
+    assert result.color == targets[int(index)]
+    assert "%.6f" % result.confidence == confidence
+
+
+@lines("config")
+def test_configuration_writes(line):
+    bench = shared_vectors.Bench()
+    try:
+        bench.sensor = Tincta(wpilib.I2C.Port.kOnboard)
+        del bench.log[:]
+        shared_vectors.call(bench.sensor, line.given[0], line.given[1:])
+        written = ["%s=%s" % (entry[6:8], entry[10:12]) for entry in bench.log]
+        assert written == line.expected
+    finally:
+        bench.close()
+
+
+def test_every_enumeration_has_exactly_the_listed_codes():
+    listed = {}
+    for line in VECTORS.of("code"):
+        enumeration, name, code = line.given
+        listed.setdefault(enumeration, {})[name] = int(code, 16)
+    for enumeration, codes in listed.items():
+        members = getattr(Tincta, enumeration)
+        assert {m.name: m.value for m in members} == codes, enumeration
+
+
+@pytest.mark.parametrize("scenario", VECTORS.scenarios, ids=lambda s: s.name)
+def test_scenario(scenario):
+    assert shared_vectors.runScenario(scenario) == scenario.expected
+
+
+CPP_RUNNER = os.environ.get("TINCTA_CPP_TRANSFER_LOG")
+
+
+@pytest.mark.skipif(not CPP_RUNNER, reason="TINCTA_CPP_TRANSFER_LOG names no C++ runner")
+def test_transfer_logs_match_the_cpp_library(tmp_path):
+    vectors = os.environ.get("TINCTA_VECTORS", shared_vectors.DEFAULT_PATH)
+    cpp = subprocess.run(
+        [CPP_RUNNER, vectors], check=True, stdout=subprocess.PIPE, universal_newlines=True
+    ).stdout.splitlines()
+    ours = tmp_path / "transfers-python.log"
+    assert shared_vectors.main(["shared_vectors", vectors, str(ours)]) == 0
+    python = ours.read_text(encoding="utf-8").splitlines()
+    assert cpp, "the C++ runner logged nothing"
+    for number, (c, p) in enumerate(zip(cpp, python), 1):
+        assert p == c, "the logs differ at line %d" % number
+    assert len(python) == len(cpp)

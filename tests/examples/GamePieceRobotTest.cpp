@@ -1,0 +1,126 @@
+// The game-piece robot example: pieces seen by proximity with hysteresis,
+// named from the deployed targets, on both sensors, published and reported on
+// change. Each step waits for the sensor's reader to complete two polls after
+// the emulated chip changed, so the reading the robot takes holds the change.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <frc/smartdashboard/SmartDashboard.h>
+#include <gtest/gtest.h>
+#include <standin/Reports.h>
+#include <zoven/emulator/SensorEmulator.h>
+
+#include "Robot.h"
+
+namespace {
+
+using zoven::emulator::SensorEmulator;
+
+constexpr auto kCap = std::chrono::seconds(30);  // For a reader that never polls; not a wait.
+
+class GamePieceRobotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(::getcwd(m_previous, sizeof m_previous), nullptr);
+    // Run from the example's folder, as a GradleRIO simulation does, so that
+    // the robot finds src/main/deploy/targets.json.
+    ASSERT_EQ(::chdir(TINCTA_ROBOT_EXAMPLE_DIR), 0);
+    standin::SetReportsEchoedToStderr(false);
+    standin::ClearDriverStationReports();
+    m_intake->SetProximity(100);
+    m_indexer->SetProximity(100);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(m_previous), 0); }
+
+  // Let sensor's reader take in what its chip now shows, then run one loop.
+  void Loop(PieceSensor& sensor) {
+    zoven::TinctaReader& reader = sensor.GetReader();
+    ASSERT_TRUE(reader.WaitForPolls(reader.GetReading().polls + 2, kCap));
+    m_robot->RobotPeriodic();
+  }
+
+  std::shared_ptr<SensorEmulator> m_intake = SensorEmulator::Attach(frc::I2C::kOnboard);
+  std::shared_ptr<SensorEmulator> m_indexer = SensorEmulator::Attach(frc::I2C::kMXP);
+  std::unique_ptr<Robot> m_robot = std::make_unique<Robot>();
+  char m_previous[4096] = {};
+};
+
+TEST_F(GamePieceRobotTest, TellsPiecesApartAndHoldsThemThroughAWobble) {
+  m_robot->RobotInit();
+  PieceSensor& intake = m_robot->GetIntake();
+  m_intake->SetRawCounts(9000, 3400, 2300, 1800);  // red, but nothing near yet
+
+  const struct {
+    uint32_t proximity;
+    bool present;
+    const char* piece;
+  } steps[] = {
+      {100, false, "none"},
+      {PieceSensor::kArrivedAbove, false, "none"},  // At the limit is not past it.
+      {PieceSensor::kArrivedAbove + 1, true, "red"},
+      {400, true, "red"},  // Between the limits: still there.
+      {PieceSensor::kGoneBelow, true, "red"},
+      {PieceSensor::kGoneBelow - 1, false, "none"},
+      {400, false, "none"},  // Between the limits: still gone.
+      {900, true, "red"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.proximity);
+    m_intake->SetProximity(step.proximity);
+    Loop(intake);
+    EXPECT_EQ(intake.IsPiecePresent(), step.present);
+    EXPECT_EQ(intake.GetPiece(), step.piece);
+    EXPECT_EQ(frc::SmartDashboard::GetString("Intake/Piece", ""), step.piece);
+    EXPECT_EQ(frc::SmartDashboard::GetBoolean("Intake/Piece present", !step.present),
+              step.present);
+    EXPECT_EQ(frc::SmartDashboard::GetNumber("Intake/Proximity", -1), step.proximity);
+  }
+  // The driver station heard each change once.
+  EXPECT_EQ(standin::GetDriverStationReports(),
+            (std::vector<std::string>{"Intake: none", "Indexer: none", "Intake: red",
+                                      "Intake: none", "Intake: red"}));
+
+  m_intake->SetRawCounts(5000, 5000, 5000, 1000);  // Grey: no target is close enough.
+  Loop(intake);
+  EXPECT_EQ(intake.GetPiece(), "unknown");
+  EXPECT_EQ(frc::SmartDashboard::GetNumber("Intake/Confidence", -1), 0.0);
+}
+
+TEST_F(GamePieceRobotTest, EachSensorHasItsOwnReader) {
+  m_robot->RobotInit();
+  m_intake->SetRawCounts(2100, 6800, 900, 2000);  // yellow
+  m_intake->SetProximity(800);
+  m_indexer->SetRawCounts(300, 8000, 3500, 1500);  // green
+  m_indexer->SetProximity(800);
+  Loop(m_robot->GetIntake());
+  Loop(m_robot->GetIndexer());
+  EXPECT_EQ(frc::SmartDashboard::GetString("Intake/Piece", ""), "yellow");
+  EXPECT_EQ(frc::SmartDashboard::GetString("Indexer/Piece", ""), "green");
+  EXPECT_GT(frc::SmartDashboard::GetNumber("Indexer/Confidence", 0), 0.95);
+
+  m_indexer->SetAbsent(true);  // Unplugged: the intake goes on alone.
+  Loop(m_robot->GetIndexer());
+  EXPECT_EQ(frc::SmartDashboard::GetString("Indexer/Piece", ""), "no sensor");
+  EXPECT_FALSE(frc::SmartDashboard::GetBoolean("Indexer/Connected", true));
+  EXPECT_EQ(frc::SmartDashboard::GetString("Intake/Piece", ""), "yellow");
+}
+
+TEST_F(GamePieceRobotTest, WithoutDeployedTargetsPiecesAreSeenButNotNamed) {
+  ASSERT_EQ(::chdir("/"), 0);  // No src/main/deploy here.
+  m_robot->RobotInit();
+  const std::vector<std::string> reports = standin::GetDriverStationReports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0], "/src/main/deploy/targets.json: no such file");
+  m_intake->SetRawCounts(9000, 3400, 2300, 1800);
+  m_intake->SetProximity(900);
+  Loop(m_robot->GetIntake());
+  EXPECT_TRUE(m_robot->GetIntake().IsPiecePresent());
+  EXPECT_EQ(m_robot->GetIntake().GetPiece(), "unknown");
+}
+
+}  // namespace
