@@ -5,7 +5,7 @@
 #     scripts/check-platform-headers.sh [VENDOR_OUT]
 #
 # The season is the checkout's release tag (git describe), else
-# TINCTA_WPILIB_SEASON. The stand-in and the library are those of builds for
+# TINCTA_WPILIB_SEASON, else 2020. The stand-in and the library are those of builds for
 # that season: TINCTA_HOST_BUILD and TINCTA_ARM_BUILD, by default build/host
 # and build/arm for 2020 and build/host-<season> and build/arm-<season>
 # otherwise (configured and built here when missing). VENDOR_OUT (default
@@ -42,7 +42,10 @@ if tag="$(git -C "$wpilib" describe --tags --exact-match 2>/dev/null)"; then
     die "TINCTA_WPILIB_SEASON=$season, but $wpilib is $tag"
   season="$tagged"
 fi
-[ -n "$season" ] || die "cannot tell the season of $wpilib (no release tag): set TINCTA_WPILIB_SEASON"
+if [ -z "$season" ]; then
+  season=2020
+  echo "platform headers: $wpilib has no release tag and TINCTA_WPILIB_SEASON is unset: checking it as 2020"
+fi
 known="$(awk -F'\t' '/^[0-9]/ {print $1}' cmake/seasons.tsv | tr '\n' ' ')"
 row="$(awk -F'\t' -v s="$season" '$1 == s' cmake/seasons.tsv)"
 [ -n "$row" ] || die "unknown WPILib season $season; known seasons: $known"

@@ -267,19 +267,15 @@ std::string Join(const std::vector<std::string>& tokens) {
 
 std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, bool failed) {
   std::string line = std::string(read ? "read " : "write ") + HexByte(reg);
-  // Appended piece by piece: GCC 12 at -O3 in C++20 warns falsely (restrict)
-  // about " " + std::string.
   if (read) {
-    line += ' ';
-    line += std::to_string(count);
+    line += " " + std::to_string(count);
   }
   line += ":";
   if (read && failed) {
     return line + " failed";
   }
   for (int i = 0; i < count; ++i) {
-    line += ' ';
-    line += HexByte(data[i]);
+    line += " " + HexByte(data[i]);
   }
   return failed ? line + " failed" : line;
 }

@@ -123,11 +123,12 @@ void RegisterModelOnOnboardPort() {
 #endif
 
     zoven::ColorMatch matcher;
-    matcher.AddColorMatch(frc::Color(1, 0, 0));
-    matcher.AddColorMatch(frc::Color(0, 1, 0));
+    // Doubles: from 2023 frc::Color(int, int, int) takes 0..255.
+    matcher.AddColorMatch(frc::Color(1.0, 0.0, 0.0));
+    matcher.AddColorMatch(frc::Color(0.0, 1.0, 0.0));
     double confidence = 0.0;
     const frc::Color closest = matcher.MatchClosestColor(sensor.GetColor(), confidence);
-    Check(SameColor(closest, frc::Color(1, 0, 0)) && confidence > 0.6, "matcher finds red");
+    Check(SameColor(closest, frc::Color(1.0, 0.0, 0.0)) && confidence > 0.6, "matcher finds red");
   }
   standin::DetachDevice(frc::I2C::kOnboard, zoven::Tincta::kAddress);
 }
