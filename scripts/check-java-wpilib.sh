@@ -2,15 +2,27 @@
 # Compile the Java library and the Java robot example against a real WPILib
 # source tree's wpilibj, instead of our stand-in, so that every wpilibj class
 # and member they use is checked to exist with the signature they use; and
-# check that the stand-in declares no class header or public member that
-# wpilibj lacks:
+# check that the season's stand-in declares no class header or public member
+# that wpilibj lacks:
 #
-#   TINCTA_WPILIB_SOURCE=<WPILib source tree, e.g. at v2020.3.2> scripts/check-java-wpilib.sh
+#   TINCTA_WPILIB_SOURCE=<WPILib source tree at a release tag> \
+#   TINCTA_WPILIB_SEASON=<its season, default 2020> scripts/check-java-wpilib.sh
 #
-# WPILib generates two classes at build time (the usage-report constants in
-# edu.wpi.first.hal.FRCNetComm and edu.wpi.first.wpilibj.util.WPILibVersion);
-# placeholders with the names its own sources refer to stand in for them.
-# Without TINCTA_WPILIB_SOURCE it prints one line and succeeds.
+# The tree is read, never written. What WPILib's build would add is made in a
+# temporary folder: placeholders for the two classes its build generates
+# (edu.wpi.first.hal.FRCNetComm and edu.wpi.first.wpilibj.util.WPILibVersion)
+# when the tree has none, and the networktables classes of trees that keep
+# only their templates (ntcore/generate_topics.py, 2023). Java code is
+# compiled at the tree's own --release (11 to 2024, 17 from 2025).
+#
+# WPILib's Java also uses libraries of its own: Debian packages Jackson and
+# EJML, which go on the class path. QuickBuffers (us.hebi.quickbuf, 2024 on)
+# has no Debian package, so the WPILib files that import it cannot compile
+# here; their errors are counted and excused, and only theirs: an error in any
+# other file, ours or WPILib's, fails the check. The stand-in comparison reads
+# declarations only (scripts/lib/JavaApiDump.java under javac -proc:only), so
+# it never depends on those files. Without TINCTA_WPILIB_SOURCE it prints one
+# line and succeeds.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -20,9 +32,42 @@ if [ -z "$wpilib" ]; then
   exit 0
 fi
 [ -d "$wpilib/wpilibj/src/main/java" ] || die "$wpilib has no wpilibj/src/main/java"
+wpilib="$(cd "$wpilib" && pwd)"
+season="${TINCTA_WPILIB_SEASON:-2020}"
+
+cd "$TINCTA_ROOT"
+season_table=java/standin/seasons.tsv
+read -r -a pieces < <(awk -F'\t' -v s="$season" '$1 == s { print $2 }' "$season_table") || true
+if [ ${#pieces[@]} -eq 0 ]; then
+  die "unknown WPILib season \"$season\" (TINCTA_WPILIB_SEASON); known seasons: $(
+    awk -F'\t' '/^[0-9]/ { printf "%s%s", sep, $1; sep = ", " }' "$season_table")"
+fi
+
+ensure_packages openjdk-17-jdk-headless python3-jinja2 libjackson2-core-java \
+  libjackson2-databind-java libjackson2-annotations-java libejml-java
+classpath=""
+for jar in jackson-core jackson-databind jackson-annotations ejml-core ejml-ddense ejml-dsparse \
+           ejml-fdense ejml-cdense ejml-zdense ejml-simple; do
+  [ -f "/usr/share/java/$jar.jar" ] || die "no /usr/share/java/$jar.jar"
+  classpath+="${classpath:+:}/usr/share/java/$jar.jar"
+done
+release="$(grep -A1 -h "'--release'" "$wpilib/shared/java/javacommon.gradle" 2>/dev/null |
+           grep -oE "'[0-9]+'" | head -n1 | tr -d "'" || true)"
+release="${release:-11}"
+label="java against wpilibj $season ($wpilib, Java $release)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+sourcepath=""
+for dir in "$wpilib"/*/src/main/java "$wpilib"/*/src/generated/main/java; do
+  [ -d "$dir" ] && sourcepath+="${sourcepath:+:}$dir"
+done
+if [ -f "$wpilib/ntcore/generate_topics.py" ] && [ ! -d "$wpilib/ntcore/src/generated" ]; then
+  python3 "$wpilib/ntcore/generate_topics.py" "$work/ntcore" >/dev/null
+  sourcepath+=":$work/ntcore/generated/main/java"
+fi
+# Placeholders come last, so that a tree's own generated class wins.
 mkdir -p "$work/generated/edu/wpi/first/hal" "$work/generated/edu/wpi/first/wpilibj/util"
 # Each usage-report constant the tree's own sources name, as an int.
 fields() {
@@ -47,59 +92,112 @@ public final class WPILibVersion {
   public static final String Version = "source";
 }
 EOF
+sourcepath+=":$work/generated"
 
-sourcepath="$work/generated"
-for part in wpilibj hal wpiutil wpimath ntcore cscore cameraserver; do
-  [ -d "$wpilib/$part/src/main/java" ] && sourcepath+=":$wpilib/$part/src/main/java"
-done
-cd "$TINCTA_ROOT"
+# How this wpilibj's Color rounds, read from its source: one of the two
+# expressions the stand-ins copy, and the one cmake/seasons.tsv gives the
+# season (the stand-in's Color rounds as that column says).
+color_source="$wpilib/wpilibj/src/main/java/edu/wpi/first/wpilibj/util/Color.java"
+rounding_code="$(awk '/double roundAndClamp\(/, /^  }/' "$color_source" | tr -d ' \n')"
+case "$rounding_code" in
+  *'Math.round((value+kPrecision/2)/kPrecision)*kPrecision'*)
+    grep -qF 'double kPrecision = Math.pow(2, -12);' "$color_source" ||
+      die "$label: $color_source rounds to steps other than 1/4096"
+    rounding=midpoint ;;
+  *'Math.ceil(value*(1<<12))/(1<<12)'*) rounding=ceiling ;;
+  *) die "$label: $color_source rounds in a way no stand-in knows: $rounding_code" ;;
+esac
+table_rounding="$(awk -F'\t' -v s="$season" '$1 == s { print $4 }' cmake/seasons.tsv)"
+[ "$rounding" = "$table_rounding" ] ||
+  die "$label: Color rounds by $rounding, cmake/seasons.tsv says $table_rounding"
+echo "$label: Color rounds by $rounding, as cmake/seasons.tsv says"
+
+# The library and the example, against the tree. -implicit:none keeps
+# nothing of WPILib's; should-stop.ifError=FLOW attributes every file even
+# when some WPILib file has errors, so that none of ours goes unchecked.
 mapfile -t sources < <(find java/src examples/java-robot/src -name '*.java' | LC_ALL=C sort)
-# -implicit:none compiles only what our sources need from WPILib's, and
-# nothing of WPILib's is kept.
-javac --release 11 -proc:none -implicit:none -nowarn -encoding UTF-8 \
-  -sourcepath "$sourcepath" -d "$work/classes" "${sources[@]}"
-echo "java against wpilibj: the library and the robot example compile against $wpilib"
+status=0
+javac --release "$release" -proc:none -implicit:none -nowarn -encoding UTF-8 -Xmaxerrs 100000 \
+  -XDshould-stop.ifError=FLOW -cp "$classpath" -sourcepath "$sourcepath" -d "$work/classes" \
+  "${sources[@]}" >"$work/javac.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  # Packages that neither the tree nor the class path has, and the WPILib
+  # files that import them: the only errors that are excused.
+  # (A class qualified by an unknown one is also reported as a package: only
+  # dotted names that no other such name is a prefix of are kept.)
+  mapfile -t missing < <(grep -oE 'error: package [A-Za-z0-9_.]+ does not exist' "$work/javac.log" |
+                         awk '{ print $3 }' | grep '\.' | grep -v '^edu\.wpi\.' | LC_ALL=C sort -u |
+                         awk 'kept == "" || index($0, kept ".") != 1 { print; kept = $0 }')
+  mapfile -t error_files < <(grep -oE '^[^ ]+\.java:[0-9]+: error' "$work/javac.log" |
+                             sed -E 's/:[0-9]+: error$//' | LC_ALL=C sort -u)
+  excused=() unexcused=()
+  for file in "${error_files[@]}"; do
+    reason=""
+    if [[ "$file" == "$wpilib"/* ]]; then
+      for package in "${missing[@]}"; do
+        if grep -qE "^import (static )?${package//./\\.}\.[A-Za-z]" "$file"; then
+          reason=$package
+          break
+        fi
+      done
+    fi
+    if [ -n "$reason" ]; then excused+=("$file"); else unexcused+=("$file"); fi
+  done
+  if [ ${#unexcused[@]} -gt 0 ] || [ ${#error_files[@]} -eq 0 ]; then
+    for file in "${unexcused[@]}"; do
+      grep -A3 -F "$file:" "$work/javac.log" | grep -v '^\[' | head -n 40
+    done
+    [ ${#error_files[@]} -gt 0 ] || cat "$work/javac.log"
+    die "$label: the library or the robot example does not compile (${#unexcused[@]} files with errors)"
+  fi
+  count=0
+  for file in "${excused[@]}"; do
+    count=$((count + $(grep -cF "$file:" "$work/javac.log" || true)))
+  done
+  echo "$label: $count errors excused in ${#excused[@]} WPILib files that import ${missing[*]}, for which the check has no library"
+fi
+echo "$label: the library and the robot example compile"
 
 # The stand-in must declare its classes as wpilibj does: each of its public
-# members (javap's view, less the synchronized and native modifiers) must be
-# one of the real class's, and each class header the real one. Overrides of
-# java.lang.Object's methods are allowed: every class has them.
-standin_jar="${TINCTA_JAVA_STANDIN_JAR:-build/java/java/TinctaJavaStandin.jar}"
-[ -f "$standin_jar" ] || die "no $standin_jar: build the java preset first"
-mapfile -t standin_classes < <(unzip -Z1 "$standin_jar" | grep '^edu/.*\.class$' | sed 's/\.class$//' |
-                               LC_ALL=C sort)
-real_sources=()
-for class in "${standin_classes[@]}"; do
-  case "$class" in *'$'*) continue ;; esac
-  for part in wpilibj hal; do
-    f="$wpilib/$part/src/main/java/$class.java"
-    [ -f "$f" ] && real_sources+=("$f")
-  done
-done
-javac --release 11 -proc:none -implicit:none -nowarn -encoding UTF-8 \
-  -sourcepath "$sourcepath" -d "$work/real" "${real_sources[@]}"
-public_view() {
-  javap -public -cp "$1" "$2" | grep -v '^Compiled from' |
-    sed -E 's/ (synchronized|native) / /g; s/^  //' |
-    grep -Ev '^public (boolean equals\(java.lang.Object\)|int hashCode\(\)|java.lang.String toString\(\));$'
+# declarations must be one of the real class's, and each class header the
+# real one. Overrides of java.lang.Object's methods are allowed: every class
+# has them.
+standin_dirs=(java/standin/common)
+for piece in "${pieces[@]}"; do standin_dirs+=("java/standin/$piece"); done
+mapfile -t standin_classes < <(for dir in "${standin_dirs[@]}"; do
+                                 (cd "$dir" && find edu -name '*.java')
+                               done | sed 's/\.java$//; s|/|.|g' | LC_ALL=C sort)
+classes="$(IFS=,; echo "${standin_classes[*]}")"
+mkdir -p "$work/apidump"
+javac -d "$work/apidump" scripts/lib/JavaApiDump.java
+echo 'final class ApiDumpRoot {}' >"$work/ApiDumpRoot.java"
+dump() {  # dump OUT RELEASE SOURCEPATH [CLASSPATH]
+  javac --release "$2" -proc:only -implicit:none -nowarn -encoding UTF-8 \
+    -processorpath "$work/apidump" -processor JavaApiDump \
+    -Aapidump.classes="$classes" -Aapidump.out="$1" -cp "${4:-}" -sourcepath "$3" \
+    "$work/ApiDumpRoot.java" >"$1.log" 2>&1 || true
+  [ -s "$1" ] || { cat "$1.log"; die "$label: could not read the declarations for $1"; }
 }
+dump "$work/real.txt" "$release" "$sourcepath" "$classpath"
+dump "$work/standin.txt" 11 "$(IFS=:; echo "${standin_dirs[*]}")"
+# The first line of CLASS in a dump: its header.
+first_line() { awk -v prefix="$1: " 'index($0, prefix) == 1 { print; exit }' "$2"; }
 differences=0
-for class in "${standin_classes[@]}"; do
-  name="${class//\//.}"
-  ours="$(public_view "$standin_jar" "$name")"
-  theirs="$(public_view "$work/real" "$name" 2>/dev/null || true)"
-  if [ "$(head -n1 <<<"$ours")" != "$(head -n1 <<<"$theirs")" ]; then
-    echo "  $name: declared as '$(head -n1 <<<"$ours")', wpilibj has '$(head -n1 <<<"$theirs")'"
-    differences=$((differences + 1))
-    continue
+while IFS= read -r line; do
+  class="${line%%: *}"
+  case "${line#*: }" in
+    'public boolean equals(java.lang.Object)' | 'public int hashCode()' | \
+    'public java.lang.String toString()') continue ;;
+  esac
+  grep -qxF -- "$line" "$work/real.txt" && continue
+  if [ "$(first_line "$class" "$work/standin.txt")" = "$line" ]; then
+    echo "  $class: declared as '${line#*: }', wpilibj has '$(first_line "$class" "$work/real.txt" |
+      sed 's/^[^ ]*: //')'"
+  else
+    echo "  $class: '${line#*: }' is not wpilibj's"
   fi
-  while IFS= read -r member; do
-    [ "$member" = "}" ] && continue
-    if ! grep -qxF -- "$member" <<<"$theirs"; then
-      echo "  $name: '$member' is not wpilibj's"
-      differences=$((differences + 1))
-    fi
-  done < <(tail -n +2 <<<"$ours")
-done
-[ "$differences" -eq 0 ] || die "the wpilibj stand-in differs from $wpilib in $differences places"
-echo "java against wpilibj: the stand-in's ${#standin_classes[@]} classes declare only wpilibj's members"
+  differences=$((differences + 1))
+done <"$work/standin.txt"
+[ "$differences" -eq 0 ] ||
+  die "$label: the stand-in ($(IFS=' '; echo "${pieces[*]}")) differs in $differences places"
+echo "$label: the stand-in's ${#standin_classes[@]} classes ($(IFS=' '; echo "${pieces[*]}")) declare only wpilibj's members"

@@ -10,8 +10,11 @@
 # stderr. The jars come from a Java-only build of the project
 # (TINCTA_JAVA_BUILD, default build/java-package, configured when missing; it
 # needs a JDK and nothing else), and are repacked in name order with fixed
-# times, so the same sources give the same bytes. The wpilibj stand-in the
-# build compiles against is never packed.
+# times, so the same sources give the same bytes. One jar serves every
+# season (cmake/seasons.tsv's java_group is the same for all). The build also
+# makes each season's wpilibj stand-in, for compiling robot programs against
+# (TINCTA_JAVA_BUILD/java/standins.tsv: season, tab, jar); no stand-in is
+# ever packed.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -35,7 +38,7 @@ done
       -DTINCTA_BUILD_TESTS=OFF -DTINCTA_BUILD_TOOLS=OFF -DTINCTA_BUILD_EXAMPLES=OFF \
       -DTINCTA_INSTALL=OFF
   fi
-  cmake --build "$java_build" --target tincta_java tincta_java_sources
+  cmake --build "$java_build" --target tincta_java tincta_java_sources tincta_java_standins
 } >&2
 jar_file="$java_build/java/$JAVA_ARTIFACT_ID-$version.jar"
 sources_jar="$java_build/java/$JAVA_ARTIFACT_ID-$version-sources.jar"

@@ -56,6 +56,11 @@ class ChipModel:
             self._registers[0x08:0x0A] = value.to_bytes(2, "little")
             self._registers[0x07] |= 0x01
 
+    def measure(self, red: int, green: int, blue: int, ir: int, proximity: int) -> None:
+        """A completed measurement of both channels: counts, proximity, both data-ready bits."""
+        self.setRawCounts(red, green, blue, ir)
+        self.setProximity(proximity)
+
     def register(self, reg: int) -> int:
         with self._cond:
             return self._registers[reg]

@@ -2,8 +2,9 @@
 proximity with hysteresis, named from the deployed targets, on both sensors,
 published and reported on change. It runs on two kinds of chip: the Python
 chip model, and the C++ sensor emulator (measuring in real time) over a pipe.
-Each step waits for the sensor's reader to complete two polls after the chip
-changed, so the reading the robot takes holds the change."""
+Each step has the chip measure both channels and waits for the sensor's
+reader to complete two polls after that, so the reading the robot takes holds
+the change."""
 
 import importlib
 import os
@@ -37,7 +38,6 @@ def chips(request, standin):
 
             chip = EmulatorChip(program)
             request.addfinalizer(chip.close)
-        chip.setProximity(100)
         standin.attach(port.value, Tincta.kAddress, chip)
         made.append(chip)
     return made
@@ -58,6 +58,17 @@ def robot(chips, monkeypatch):
         sys.modules.pop(name, None)
 
 
+def start(robot, chips):
+    """robotInit, then each chip measures something far off and grey, and
+    each reader takes that in: the first loop sees no piece anywhere."""
+    robot.robotInit()
+    for chip, sensor in zip(chips, (robot.intake, robot.indexer)):
+        chip.setRawCounts(1000, 1000, 1000, 100)
+        chip.setProximity(100)
+        reader = sensor.reader
+        assert reader.waitForPolls(reader.getReading().polls + 2, CAP)
+
+
 def loop(robot, sensor):
     """Let sensor's reader take in what its chip now shows, then run one loop."""
     reader = sensor.reader
@@ -73,9 +84,9 @@ def pieceReports(standin):
 def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standin, season):
     standin.useSeason(season)
     intakeChip = chips[0]
-    robot.robotInit()
+    start(robot, chips)
     intake = robot.intake
-    intakeChip.setRawCounts(9000, 3400, 2300, 1800)  # red, but nothing near yet
+    red = (9000, 3400, 2300, 1800)  # but nothing near yet
     arrived, gone = intake.kArrivedAbove, intake.kGoneBelow
     for proximity, present, piece in [
         (100, False, "none"),
@@ -87,6 +98,8 @@ def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standi
         (400, False, "none"),  # between the limits: still gone
         (900, True, "red"),
     ]:
+        # A new measurement of both channels: a reading is new with its colour.
+        intakeChip.setRawCounts(*red)
         intakeChip.setProximity(proximity)
         loop(robot, intake)
         assert (intake.present, intake.piece) == (present, piece), proximity
@@ -106,7 +119,7 @@ def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standi
 
 def test_each_sensor_has_its_own_reader(robot, chips, standin):
     intakeChip, indexerChip = chips
-    robot.robotInit()
+    start(robot, chips)
     intakeChip.setRawCounts(2100, 6800, 900, 2000)  # yellow
     intakeChip.setProximity(800)
     indexerChip.setRawCounts(300, 8000, 3500, 1500)  # green
@@ -126,7 +139,7 @@ def test_each_sensor_has_its_own_reader(robot, chips, standin):
 
 def test_a_reset_is_healed_with_the_examples_settings(robot, chips, standin):
     intakeChip = chips[0]
-    robot.robotInit()
+    start(robot, chips)
     intakeChip.setRawCounts(300, 8000, 3500, 1500)
     intakeChip.setProximity(1200)
     loop(robot, robot.intake)

@@ -4,6 +4,7 @@ Nothing waits a fixed time: each test waits for the reader's polls or for
 the chip's log (pytest's run is the only cap).
 """
 
+import os
 import threading
 
 import pytest
@@ -115,7 +116,7 @@ def test_a_failed_setting_is_tried_again_until_it_sticks(chip, configured, reade
 
 
 def test_an_absent_chip_is_not_connected_and_keeps_the_last_measurement(chip, configured, readers):
-    chip.setRawCounts(10, 20, 30, 40)
+    chip.measure(10, 20, 30, 40, 5)
     reader = fastReader(readers, configured)
     awaitPolls(reader, 1)
     chip.absent = True
@@ -124,34 +125,96 @@ def test_an_absent_chip_is_not_connected_and_keeps_the_last_measurement(chip, co
     assert not reading.connected and not reader.isConnected()
     assert reading.raw == Tincta.RawColor(10, 20, 30, 40), "the last good measurement"
     chip.absent = False
+    chip.measure(11, 21, 31, 41, 6)
     awaitPolls(reader, 2)
     assert reader.isConnected()
-    assert reader.getReading().sequence > reading.sequence
+    assert reader.getReading().sequence == reading.sequence + 1
 
 
-def test_failed_bursts_are_polls_without_measurements(chip, configured, readers):
-    chip.setRawCounts(1, 1, 1, 1)
+def test_a_reading_is_new_only_when_the_chip_has_measured_again(chip, configured, readers):
+    chip.measure(1, 2, 3, 4, 50)
+    reader = fastReader(readers, configured)
+    assert reader.waitForPolls(1, CAP)
+    first = reader.getReading()
+    assert first.isNew and first.sequence == 1
+    awaitPolls(reader, 3)  # the chip has not measured since: nothing new
+    again = reader.getReading()
+    assert not again.isNew and again.sequence == 1 and again.polls >= first.polls + 3
+    chip.setProximity(60)  # proximity alone is no new reading ...
+    awaitPolls(reader, 2)
+    assert reader.getReading().sequence == 1
+    chip.setRawCounts(5, 6, 7, 8)  # ... a colour measurement is, with the latest proximity
+    awaitPolls(reader, 2)
+    reading = reader.getReading()
+    assert (reading.sequence, reading.raw, reading.proximity) == (
+        2, Tincta.RawColor(5, 6, 7, 8), 60,
+    )  # fmt: skip
+
+
+def test_failed_polls_keep_the_last_measurement_and_miss_no_new_one(chip, configured, readers):
+    chip.measure(1, 1, 1, 1, 1)
     reader = fastReader(readers, configured)
     awaitPolls(reader, 1)
     before = reader.getReading()
     chip.failNextTransfers(3)
+    chip.setRawCounts(9, 9, 9, 9)  # measured while the reads fail: still ready after them
     awaitPolls(reader, 4)
     after = reader.getReading()
-    assert after.polls - before.polls >= 4
-    assert after.sequence - before.sequence == (after.polls - before.polls) - 3
+    assert after.sequence == before.sequence + 1
+    assert after.raw == Tincta.RawColor(9, 9, 9, 9)
+
+
+def test_after_a_settings_change_the_first_new_reading_is_measured_under_it(standin, readers):
+    # On the C++ emulator, which measures in real time: 16 bits integrate an
+    # eighth as long as 19, so give an eighth of the counts.
+    program = os.environ.get("TINCTA_EMULATOR_PIPE")
+    if not program:
+        pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+    from emulator_pipe import EmulatorChip
+
+    chip = EmulatorChip(program)
+    try:
+        standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, chip)
+        chip.setRawCounts(8000, 8000, 8000, 800)
+        reader = TinctaReader(Tincta(wpilib.I2C.Port.kOnboard))
+        readers.append(reader)
+        first = waitForReading(reader, lambda r: r.raw.red == 8000)
+        reader.configureColorSensor(
+            Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms
+        )
+        after = waitForReading(reader, lambda r: r.sequence > first.sequence)
+        assert after.raw.red == 1000, "no count measured before the change"
+    finally:
+        reader.close()
+        chip.close()
+
+
+def waitForReading(reader, done):
+    """Poll by poll until done(reading) holds; that reading."""
+    while True:
+        reading = reader.getReading()
+        if done(reading):
+            return reading
+        assert reader.waitForPolls(reading.polls + 1, CAP), "the reader polls"
 
 
 def test_a_reset_mid_run_is_reported_once_and_healed_with_the_users_settings(
     chip, configured, readers, standin
 ):
-    chip.setRawCounts(100, 200, 300, 400)
-    reader = fastReader(readers, configured)
+    chip.measure(100, 200, 300, 400, 10)
+    # At the chip's own period: after the restore the reader trusts the
+    # chip's data-ready bits from a period on, and polls a period on.
+    reader = TinctaReader(configured)
+    readers.append(reader)
     reader.setGain(Tincta.GainFactor.k18x)
     reader.configureColorSensor(Tincta.ColorResolution.k17bit, Tincta.ColorMeasurementRate.k50ms)
     awaitPolls(reader, 2)
     reportsBefore = len(standin.reports())
+    resetAt = chip.transferCount()
     chip.powerOnReset()
-    awaitPolls(reader, 3)
+    chip.awaitTransfers("write 05: 04", resetAt, 1)  # the restore's last write: the gain
+    chip.measure(110, 210, 310, 410, 11)  # the first measurement after it
+    awaitPolls(reader, 2)
     assert reader.getResetCount() == 1
     reports = standin.reports()[reportsBefore:]
     assert [(r.error, r.text) for r in reports] == [
@@ -160,11 +223,11 @@ def test_a_reset_mid_run_is_reported_once_and_healed_with_the_users_settings(
     assert chip.register(0x00) == 0x07, "measurements on again"
     assert chip.register(0x05) == 0x04
     assert chip.register(0x04) == 0x31
-    assert reader.getReading().raw == Tincta.RawColor(100, 200, 300, 400)
+    assert reader.getReading().raw == Tincta.RawColor(110, 210, 310, 410)
 
 
 def test_a_restore_that_fails_is_tried_again_and_publishes_no_zeros(chip, configured, readers):
-    chip.setRawCounts(7, 8, 9, 10)
+    chip.measure(7, 8, 9, 10, 11)
     reader = fastReader(readers, configured)
     awaitPolls(reader, 1)
     sequence = reader.getReading().sequence
@@ -185,11 +248,14 @@ def test_a_sensor_that_was_absent_at_start_is_restored_when_it_answers(chip, rea
     chip.absent = True
     sensor = Tincta(wpilib.I2C.Port.kOnboard)
     chip.powerOnReset()
-    chip.setRawCounts(5, 6, 7, 8)
-    reader = fastReader(readers, sensor)
+    reader = TinctaReader(sensor)  # at the chip's own period, as after a reset above
+    readers.append(reader)
     awaitPolls(reader, 1)
+    start = chip.transferCount()
     chip.absent = False
-    awaitPolls(reader, 3)
+    chip.awaitTransfers("write 05: 01", start, 1)  # restored, with the defaults
+    chip.measure(5, 6, 7, 8, 9)
+    awaitPolls(reader, 2)
     assert reader.isConnected()
     assert chip.register(0x00) == 0x07
     assert reader.getReading().raw == Tincta.RawColor(5, 6, 7, 8)

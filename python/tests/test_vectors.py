@@ -146,3 +146,10 @@ def test_transfer_logs_match_the_cpp_library(tmp_path):
     for number, (c, p) in enumerate(zip(cpp, python), 1):
         assert p == c, "the logs differ at line %d" % number
     assert len(python) == len(cpp)
+
+
+def test_every_kind_of_vector_is_checked_here():
+    # A kind another library's tests added and these do not read would pass
+    # unnoticed; name it here once it is checked above.
+    checked = {"block", "ir", "proximity", "snapshot", "colour", "rgb", "match", "config", "code"}
+    assert {line.kind for line in VECTORS.lines} <= checked

@@ -5,8 +5,48 @@
 # (Tincta-java, the JSON's version) and no JNI part; its repository folder
 # holds the jar, the sources jar and the POM and nothing else; the jar holds
 # only the library's classes (never the wpilibj stand-in), each built for
-# Java 11, with its manifest first; the sources jar holds the source of every
+# Java 11, with its manifest first, and refers to wpilibj only through
+# members that every season has; the sources jar holds the source of every
 # top-level class and nothing else.
+
+# Every wpilibj class and member the one jar links to, as javap names them.
+# Each is in wpilibj from 2020 to 2026 alike (check-java-wpilib.sh proves the
+# library against each season's wpilibj); what changed between seasons, the
+# simulated value's direction, is looked up by reflection. A new reference
+# belongs here once it is checked against every season.
+readonly JAVA_WPILIBJ_REFERENCES='edu/wpi/first/hal/SimDevice
+edu/wpi/first/hal/SimDevice.close:()V
+edu/wpi/first/hal/SimDevice.create:(Ljava/lang/String;II)Ledu/wpi/first/hal/SimDevice;
+edu/wpi/first/hal/SimDouble
+edu/wpi/first/hal/SimDouble.get:()D
+edu/wpi/first/wpilibj/DriverStation
+edu/wpi/first/wpilibj/DriverStation.reportError:(Ljava/lang/String;Z)V
+edu/wpi/first/wpilibj/DriverStation.reportWarning:(Ljava/lang/String;Z)V
+edu/wpi/first/wpilibj/Filesystem
+edu/wpi/first/wpilibj/Filesystem.getDeployDirectory:()Ljava/io/File;
+edu/wpi/first/wpilibj/I2C
+edu/wpi/first/wpilibj/I2C$Port
+edu/wpi/first/wpilibj/I2C$Port.value:I
+edu/wpi/first/wpilibj/I2C."<init>":(Ledu/wpi/first/wpilibj/I2C$Port;I)V
+edu/wpi/first/wpilibj/I2C.close:()V
+edu/wpi/first/wpilibj/I2C.read:(II[B)Z
+edu/wpi/first/wpilibj/I2C.write:(II)Z
+edu/wpi/first/wpilibj/util/Color
+edu/wpi/first/wpilibj/util/Color."<init>":(DDD)V
+edu/wpi/first/wpilibj/util/Color.blue:D
+edu/wpi/first/wpilibj/util/Color.equals:(Ljava/lang/Object;)Z
+edu/wpi/first/wpilibj/util/Color.green:D
+edu/wpi/first/wpilibj/util/Color.red:D'
+
+# The wpilibj classes and members JAR's classes link to, one per line.
+java_wpilibj_references() {
+  local -a names
+  mapfile -t names < <(unzip -Z1 "$1" | grep '\.class$' | sed 's/\.class$//; s|/|.|g')
+  javap -v -cp "$1" "${names[@]}" |
+    grep -E '= (Class|Fieldref|Methodref|InterfaceMethodref) ' |
+    sed -nE 's|.*// +(edu/wpi/.*)$|\1|p' | LC_ALL=C sort -u
+}
+
 check_java_vendor() {
   local json=$1 maven_root=$2
   local version group artifact folder base jar_file sources_jar classes sources class major
@@ -61,6 +101,11 @@ check_java_vendor() {
   done <<<"$classes"
   check "every class is built for Java 11 (class file version 55)${wrong:+: not $wrong}" \
     [ -z "$wrong" ]
+  local unexpected
+  unexpected="$(LC_ALL=C comm -23 <(java_wpilibj_references "$jar_file") \
+                         <(LC_ALL=C sort <<<"$JAVA_WPILIBJ_REFERENCES") | tr '\n' ' ')"
+  check "the jar links only to wpilibj members every season has${unexpected:+; not: $unexpected}" \
+    [ -z "$unexpected" ]
   check "the sources jar has the source of every top-level class${missing:+: not $missing}" \
     [ -z "$missing" ]
   check "the sources jar holds only sources and its manifest" bash -c \

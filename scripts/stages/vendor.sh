@@ -88,24 +88,27 @@ done
 
 # A Java robot program resolves the jar from the JSON alone: its Maven
 # coordinates under the season's repository. The example compiles against
-# that jar, with the wpilibj stand-in in place of the robot's wpilibj; seasons
-# whose jars are the same file are compiled against once.
+# that jar, with the season's wpilibj stand-in (standins.tsv of the Java
+# build) in place of the robot's wpilibj; each pair of jar and stand-in is
+# compiled against once.
 mapfile -t java_sources < <(find examples/java-robot -name '*.java')
+standins="${TINCTA_JAVA_BUILD:-build/java-package}/java/standins.tsv"
 declare -A java_done=()
 for season in "${SEASONS[@]}"; do
   java_jar="$out/$season/maven/$(jq -r '.javaDependencies[0] |
     "\(.groupId | gsub("[.]"; "/"))/\(.artifactId)/\(.version)/\(.artifactId)-\(.version).jar"' \
     "$out/$season/Tincta.json")"
-  sum="$(sha256sum "$java_jar" | cut -d' ' -f1)"
-  if [ -n "${java_done[$sum]:-}" ]; then
-    echo "season $season: the same jar as season ${java_done[$sum]}"
+  standin="$(awk -F'\t' -v s="$season" '$1 == s { print $2 }' "$standins")"
+  [ -n "$standin" ] || die "no wpilibj stand-in for season $season in $standins"
+  key="$(sha256sum "$java_jar" | cut -d' ' -f1) $standin"
+  if [ -n "${java_done[$key]:-}" ]; then
+    echo "season $season: the same jar and wpilibj stand-in as season ${java_done[$key]}"
     continue
   fi
-  java_done[$sum]=$season
-  log "season $season: Java robot example against the packaged jar"
+  java_done[$key]=$season
+  log "season $season: Java robot example against the packaged jar and $(basename "$standin")"
   javac --release 11 -Xlint:all -Werror -d "$work/java-robot-$season" \
-    -cp "$java_jar:${TINCTA_JAVA_BUILD:-build/java-package}/java/TinctaJavaStandin.jar" \
-    "${java_sources[@]}"
+    -cp "$java_jar:$standin" "${java_sources[@]}"
 done
 
 # The MSVC-ABI program against each binary group's windowsx86-64 library,

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,14 +84,50 @@ TEST(ReadingFormatTest, TextFitsEightyColumnsAtTheLargestValues) {
   DeriveColours(reading);
   for (const bool terminal : {false, true}) {
     EXPECT_LE(Columns(FormatReading(reading, Format::kText, terminal)), 80u) << terminal;
-    MatchResult match{"yellowish", 0.5, false};
-    EXPECT_LE(Columns(FormatMatch(reading, match, Format::kText, terminal)), 80u) << terminal;
+    // A long name is cut to fit; a short one padded to line up.
+    const std::string longName(200, 'n');
+    for (const std::string& name : {std::string("yellowish"), longName}) {
+      const MatchResult match{name, 0.5, false};
+      const std::string line = FormatMatch(reading, match, Format::kText, terminal);
+      EXPECT_LE(Columns(line), 80u) << terminal << " " << line;
+      EXPECT_THAT(line, ::testing::HasSubstr(name.size() < 80 ? name : "nnn\u2026"));
+    }
     for (const ReadingStatus status : {ReadingStatus::kFailed, ReadingStatus::kReset}) {
       Reading failed;
       failed.status = status;
       EXPECT_LE(Columns(FormatReading(failed, Format::kText, terminal)), 80u);
     }
   }
+}
+
+// JSON carries each number with the decimals CSV gives it, so the two
+// formats of one reading say the same.
+TEST(ReadingFormatTest, JsonAndCsvShowTheSameDigits) {
+  Reading reading;
+  reading.raw = Tincta::RawColor(12345, 67890, 111, 5);
+  reading.proximity = 99;
+  DeriveColours(reading);
+  const std::string csv = FormatReading(reading, Format::kCsv, false);
+  const std::string json = FormatReading(reading, Format::kJson, false);
+  // CSV: time,status,4 counts,red,green,blue,x,y,z,proximity.
+  std::vector<std::string> fields;
+  std::stringstream stream(csv);
+  for (std::string field; std::getline(stream, field, ',');) {
+    fields.push_back(field);
+  }
+  ASSERT_EQ(fields.size(), 13u);
+  const char* keys[] = {"\"red\":", "\"green\":", "\"blue\":", "\"x\":", "\"y\":", "\"z\":"};
+  std::size_t from = json.find("\"color\"");
+  for (std::size_t i = 0; i < 6; ++i) {
+    from = json.find(keys[i], from) + std::string(keys[i]).size();
+    const std::string& field = fields[6 + i];
+    EXPECT_EQ(json.substr(from, field.size() + 1), field + (i % 3 == 2 ? "}" : ",")) << keys[i];
+  }
+  const MatchResult match{"red", 0.123456789, false};
+  EXPECT_THAT(FormatMatch(reading, match, Format::kJson, false),
+              ::testing::HasSubstr("\"confidence\":0.123457,"));
+  EXPECT_THAT(FormatMatch(reading, match, Format::kCsv, false),
+              ::testing::HasSubstr(",0.123457,"));
 }
 
 TEST(ReadingFormatTest, JsonEscapesAndNeverPrintsANonNumber) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <zoven/TinctaChip.h>
+
 #include "DemoScene.h"
 #include "TargetFile.h"
 #include "Threshold.h"
@@ -24,11 +26,15 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::Not;
 using testing::FileBytes;
 using testing::Lines;
 using testing::RunTool;
 using testing::TempDir;
+using testing::Unwrapped;
+using testing::WiderThan80;
 using testing::ToolProcess;
 using testing::ToolRun;
 
@@ -57,6 +63,9 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 }
 
 // --- probe ------------------------------------------------------------------
+
+// A driver-station message as the probe quotes it.
+std::string Quoted(const char* message) { return std::string("\"") + message + "\""; }
 
 struct ProbeCase {
   const char* name;
@@ -99,17 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"absent",
                   {"--fault", "absent"},
                   1,
-                  {"No sensor identified", "\"Could not find ZOVEN color sensor\"",
+                  {"No sensor identified", Quoted(chip::kNotFoundMessage),
                    "status byte was not read"}},
         ProbeCase{"wrong_id",
                   {"--fault", "wrong-id"},
                   1,
-                  {"\"Unknown device found with same I2C address as ZOVEN color sensor\"",
+                  {Quoted(chip::kUnknownDeviceMessage),
                    "a device answered with identity byte 0xC3, expected 0xC2"}},
         ProbeCase{"failing_reads",
                   {"--fault", "fail-reads"},
                   1,
-                  {"\"Could not find ZOVEN color sensor\""}},
+                  {Quoted(chip::kNotFoundMessage)}},
         // The constructor cannot see its writes fail, but the probe watches the bus.
         ProbeCase{"failing_writes",
                   {"--fault", "fail-writes"},
@@ -120,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"missing_device_file",
                   {"--bus", "/nonexistent/i2c-9"},
                   1,
-                  {"\"Could not find ZOVEN color sensor\"", "/nonexistent/i2c-9: no such file"}}),
+                  {Quoted(chip::kNotFoundMessage), "/nonexistent/i2c-9: no such file"}}),
     [](const ::testing::TestParamInfo<ProbeCase>& p) { return std::string(p.param.name); });
 
 TEST(ToolDeviceTest, OtherCommandsRefuseAMissingDeviceFile) {
@@ -333,9 +342,10 @@ class CalibrateTest : public ::testing::Test {
     return nlohmann::json::parse(run.out).at("color");
   }
   static void ExpectColour(const Target& target, const nlohmann::json& colour) {
-    EXPECT_EQ(target.red, colour.at("red").get<double>());
-    EXPECT_EQ(target.green, colour.at("green").get<double>());
-    EXPECT_EQ(target.blue, colour.at("blue").get<double>());
+    // JSON shows six decimals, as CSV does.
+    EXPECT_NEAR(target.red, colour.at("red").get<double>(), 5e-7);
+    EXPECT_NEAR(target.green, colour.at("green").get<double>(), 5e-7);
+    EXPECT_NEAR(target.blue, colour.at("blue").get<double>(), 5e-7);
   }
 
   TempDir m_dir;
@@ -444,7 +454,7 @@ TEST(ConfigFailureTest, FailedWritesAreReported) {
 // --- bad input --------------------------------------------------------------
 
 // A bad target file: match and calibrate both refuse it with exit 2 and one
-// line naming the file and the fault, and leave it byte for byte as it was.
+// message naming the file and the fault, and leave it byte for byte as it was.
 struct BadFileCase {
   const char* name;
   const char* contents;  // Null: no file at all.
@@ -461,9 +471,11 @@ class BadTargetFileTest : public ::testing::TestWithParam<BadFileCase> {
     const ToolRun run = RunTool(command);
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_EQ(run.out, "");
-    const std::vector<std::string> lines = Lines(run.err);
-    ASSERT_EQ(lines.size(), 1u) << run.err;
-    EXPECT_THAT(lines[0], AllOf(HasSubstr(path), HasSubstr(c.said)));
+    // One message, fitted to the terminal.
+    EXPECT_THAT(WiderThan80(run.err), IsEmpty());
+    EXPECT_THAT(Unwrapped(run.err), AllOf(StartsWith("tincta: "), HasSubstr(path),
+                                          HasSubstr(c.said)));
+    EXPECT_EQ(run.err.find("tincta: ", 1), std::string::npos) << run.err;
     EXPECT_EQ(FileBytes(path), before);
   }
   TempDir m_dir;
@@ -618,6 +630,100 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadArgumentsCase>& p) {
       return std::string(p.param.name);
     });
+
+// --- plot -------------------------------------------------------------------
+
+// What xmllint says of an SVG file: the exit status, and the target names
+// (data-name of each target group) when the XPath query ran.
+struct SvgCheck {
+  int status = -1;
+  bool isSvg = false;
+  std::vector<std::string> names;
+  std::string said;
+};
+
+SvgCheck CheckSvg(const std::string& path) {
+  SvgCheck check;
+  auto run = [&](const std::string& arguments) {
+    const std::string command = "xmllint " + arguments + " '" + path + "' 2>&1";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n = 0;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, n);
+      }
+      check.status = pclose(pipe);
+    }
+    return text;
+  };
+  check.said = run("--noout");
+  if (check.status != 0) {
+    return check;
+  }
+  check.isSvg = run("--xpath \"count(/*[local-name()='svg' and "
+                    "namespace-uri()='http://www.w3.org/2000/svg'])\"") == "1\n";
+  const std::string names = run("--xpath \"//*[@class='target']/@data-name\"");
+  for (std::size_t at = names.find("data-name=\""); at != std::string::npos;
+       at = names.find("data-name=\"", at + 1)) {
+    const std::size_t start = at + 11;
+    check.names.push_back(names.substr(start, names.find('"', start) - start));
+  }
+  return check;
+}
+
+// A chart of the example targets and a log of the scene parses as SVG and
+// holds every target; so does the chart in the docs, for the scene's
+// coloured segments.
+TEST(PlotTest, DrawsEachTargetAsSvgThatParses) {
+  TempDir dir;
+  ToolProcess::Options toLog;
+  toLog.stdoutPath = dir.File("log.csv");
+  ASSERT_EQ(ToolProcess({"--scene-time", "2", "read", "--count", "3", "--interval", "0",
+                         "--format", "csv"},
+                        toLog)
+                .Finish()
+                .exitCode,
+            0);
+  const std::string targets = std::string(TINCTA_EXAMPLES_DIR) + "/targets.json";
+  const ToolRun run = RunTool({"plot", "--targets", targets, "--log", dir.File("log.csv"),
+                               "--out", dir.File("chart.svg")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(Unwrapped(run.out), HasSubstr("(4 targets, 3 readings, threshold 0.9506)"));
+  const SvgCheck drawn = CheckSvg(dir.File("chart.svg"));
+  EXPECT_EQ(drawn.status, 0) << drawn.said;
+  EXPECT_TRUE(drawn.isSvg);
+  EXPECT_THAT(drawn.names, ::testing::ElementsAre("red", "green", "blue", "yellow"));
+
+  const SvgCheck docs = CheckSvg(std::string(TINCTA_DOCS_DIR) + "/targets.svg");
+  EXPECT_EQ(docs.status, 0) << docs.said;
+  EXPECT_TRUE(docs.isSvg);
+  for (const std::string_view segment : kDemoSegments) {
+    if (segment != "gap") {
+      EXPECT_THAT(docs.names, ::testing::Contains(std::string(segment)));
+    }
+  }
+}
+
+// Bad input to plot: exit 2, one message naming the file, no chart.
+TEST(PlotTest, BadInputWritesNoChart) {
+  TempDir dir;
+  const std::string targets = std::string(TINCTA_EXAMPLES_DIR) + "/targets.json";
+  std::ofstream(dir.File("bad.csv")) << "time,status,red,green,blue\nt,ok,0.1,x,0.2\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"plot", "--targets", dir.File("none.json"), "--out", dir.File("c.svg")}, "none.json"},
+      {{"plot", "--targets", targets, "--log", dir.File("bad.csv"), "--out", dir.File("c.svg")},
+       "bad.csv: line 2: 'x' is not a colour component"},
+      {{"plot", "--targets", targets, "--log", dir.File("none.csv"), "--out", dir.File("c.svg")},
+       "none.csv"},
+  };
+  for (const auto& [args, said] : cases) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(Unwrapped(run.err), HasSubstr(said));
+    EXPECT_FALSE(FileBytes(dir.File("c.svg")));
+  }
+}
 
 }  // namespace
 }  // namespace zoven::tool

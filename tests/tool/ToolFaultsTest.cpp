@@ -36,6 +36,8 @@ using testing::RunTool;
 using testing::TempDir;
 using testing::ToolProcess;
 using testing::ToolRun;
+using testing::Unwrapped;
+using testing::WiderThan80;
 
 std::string SceneAt(const char* segment) { return std::to_string(*DemoSegmentCentre(segment)); }
 
@@ -295,8 +297,10 @@ TEST_P(HostilePathTest, IsRefusedPromptly) {
         std::vector<std::string>{"calibrate", "--name", "x", "--out", path, "--samples", "1"}}) {
     const ToolRun run = RunTool(command);
     EXPECT_EQ(run.exitCode, 2) << command[0];
-    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_THAT(run.err, AllOf(HasSubstr(path), HasSubstr(GetParam().said))) << command[0];
+    EXPECT_THAT(WiderThan80(run.err), ::testing::IsEmpty());
+    EXPECT_EQ(run.err.find("tincta: ", 1), std::string::npos) << run.err;
+    EXPECT_THAT(Unwrapped(run.err), AllOf(HasSubstr(path), HasSubstr(GetParam().said)))
+        << command[0];
   }
 }
 
@@ -365,17 +369,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   "FILE", "--samples", "1"}}),
     [](const ::testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
 
-// `tincta read --format json | head -1` where SIGPIPE is ignored: the tool
-// learns of the closed pipe at its next line and ends.
-TEST(ClosedPipeTest, EndsTheRunWithStatusThree) {
-  ToolProcess::Options options;
-  options.ignoreSigpipe = true;
-  ToolProcess tool({"read", "--count", "0", "--interval", "1", "--format", "json"}, options);
-  ASSERT_TRUE(tool.WaitForOutLines(1));
-  tool.CloseOut();
-  const ToolRun run = tool.Finish();
-  EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.err, "tincta: cannot write to standard output: broken pipe\n");
+// `tincta read | head -1`: the closed pipe ends the tool as it ends cat, by
+// SIGPIPE; where SIGPIPE is ignored (some shells and services), the tool
+// learns of it at its next line and ends with status 3 and one line.
+TEST(ClosedPipeTest, EndsTheRunAsCatWould) {
+  for (const bool ignored : {false, true}) {
+    ToolProcess::Options options;
+    options.ignoreSigpipe = ignored;
+    ToolProcess tool({"read", "--count", "0", "--interval", "1", "--format", "json"}, options);
+    ASSERT_TRUE(tool.WaitForOutLines(1));
+    tool.CloseOut();
+    const ToolRun run = tool.Finish();
+    if (ignored) {
+      EXPECT_EQ(run.exitCode, 3);
+      EXPECT_EQ(run.err, "tincta: cannot write to standard output: broken pipe\n");
+    } else {
+      EXPECT_EQ(run.signal, SIGPIPE);
+      EXPECT_EQ(run.err, "");
+    }
+  }
 }
 
 // --- the command line ----------------------------------------------------------------
@@ -405,6 +417,160 @@ TEST(CommandLineTest, SimulatedConfigIsNoSuccess) {
   const ToolRun run = RunTool({"--sim", "config", "--gain", "1x"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, HasSubstr("in simulation the settings reach no device"));
+}
+
+// CLI11's wording never reaches the user: each mistake gets one line of the
+// tool's own that names what was wrong, and the pointer to --help.
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* said;
+};
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineErrorTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineErrorTest, IsOneLineOfTheToolsOwn) {
+  const ToolRun run = RunTool(GetParam().args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  EXPECT_EQ(lines[0], std::string("tincta: ") + GetParam().said);
+  EXPECT_EQ(lines[1], "Run 'tincta --help' for more information.");
+  EXPECT_THAT(WiderThan80(run.err), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CommandLineErrorTest,
+    ::testing::Values(
+        CommandLineCase{"no_command", {}, "no command given (probe, read, match, calibrate, "
+                                          "config, plot)"},
+        CommandLineCase{"misspelt_option_first", {"--cuont", "5", "read"},
+                        "unknown option '--cuont'"},
+        CommandLineCase{"misspelt_option_after", {"read", "--cuont", "5"},
+                        "unknown option '--cuont'"},
+        CommandLineCase{"long_command",
+                        {std::string(100, 'p')},
+                        "unknown command 'ppppppppppppppppppppp...'"},
+        CommandLineCase{"stray_argument", {"read", "more"}, "unexpected argument 'more' for read"},
+        CommandLineCase{"count_not_a_number", {"read", "--count", "abc"},
+                        "--count: must be a whole number from 0 up, got 'abc'"},
+        CommandLineCase{"count_missing", {"read", "--count"}, "--count needs a value"},
+        CommandLineCase{"pulses_too_many", {"config", "--pulses", "300"},
+                        "--pulses: must be a whole number from 0 to 255, got '300'"},
+        CommandLineCase{"unknown_port", {"--port", "spi", "probe"},
+                        "--port: must be one of onboard, mxp; got 'spi'"},
+        CommandLineCase{"unknown_format", {"read", "--format", "xml"},
+                        "--format: must be one of text, json, csv; got 'xml'"},
+        CommandLineCase{"threshold_nan", {"match", "--targets", "t.json", "--threshold", "nan"},
+                        "--threshold: must be a number from 0 to 1, got 'nan'"},
+        CommandLineCase{"bus_and_sim", {"--bus", "--sim", "probe"},
+                        "--bus and --sim choose different sensors; give one"},
+        CommandLineCase{"plot_without_out", {"plot", "--targets", "t.json"},
+                        "--out is required"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& p) { return std::string(p.param.name); });
+
+// Every line the tool writes fits 80 columns: reports on absent and foreign
+// sensors, calibrate's progress and report, long target names, paths.
+TEST(EightyColumnsTest, EveryLineFits) {
+  TempDir dir;
+  const std::string longName(120, 'n');
+  const std::string file = dir.File(std::string(60, 'd') + ".json");
+  ASSERT_EQ(RunTool({"--scene-time", "0", "calibrate", "--name", longName, "--out", file,
+                     "--samples", "2", "--interval", "0"})
+                .exitCode,
+            0);
+  const std::vector<std::vector<std::string>> runs = {
+      {"--fault", "absent", "read", "--count", "1"},
+      {"--fault", "wrong-id", "read", "--count", "1"},
+      {"--fault", "wrong-id", "probe"},
+      {"--fault", "fail-writes", "read", "--count", "1"},
+      {"--bus", "/nonexistent/" + std::string(90, 'b'), "probe"},
+      {"--scene-time", "0", "match", "--targets", file, "--count", "2", "--interval", "0"},
+      {"--scene-time", "0", "calibrate", "--name", longName + "2", "--out", file, "--samples",
+       "2", "--interval", "0"},
+      {"--fault", "reset", "read", "--count", "4", "--interval", "0"},
+      {"config", "--gain", "18x", "--color-resolution", "20bit", "--color-rate", "2000ms",
+       "--proximity-resolution", "11bit", "--proximity-rate", "400ms", "--led-frequency",
+       "100kHz", "--led-current", "125mA", "--pulses", "255"},
+      {"read", "--help"},
+      {"plot", "--help"},
+      {"--help"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    const ToolRun run = RunTool(args);
+    EXPECT_THAT(WiderThan80(run.out), ::testing::IsEmpty()) << args.back();
+    EXPECT_THAT(WiderThan80(run.err), ::testing::IsEmpty()) << args.back();
+  }
+}
+
+// Writes that fail leave the chip unconfigured: read says so before its
+// first reading and ends with status 1, rather than pass zeros off as fine.
+TEST(ConfigurationWriteTest, FailedWritesAreNoSilentZeros) {
+  const ToolRun run =
+      RunTool({"--fault", "fail-writes", "read", "--count", "2", "--interval", "0"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(Unwrapped(run.err),
+              AllOf(::testing::StartsWith("tincta: warning: 6 of the 6 writes that start the "
+                                          "sensor failed"),
+                    HasSubstr("configuration writes failed before these readings")));
+}
+
+// Rows are told apart by their time, also when readings come back to back.
+TEST(TimestampTest, NoTwoRowsShareATime) {
+  const ToolRun run = RunTool({"--scene-time", "0", "read", "--count", "40", "--interval", "0",
+                               "--format", "csv"});
+  ASSERT_EQ(run.exitCode, 0);
+  std::vector<std::string> lines = Lines(run.out);
+  lines.erase(lines.begin());
+  ASSERT_EQ(lines.size(), 40u);
+  std::vector<std::string> times;
+  for (const std::string& line : lines) {
+    times.push_back(Fields(line).front());
+  }
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_LT(times[i - 1], times[i]);  // ISO 8601 in UTC sorts as text.
+  }
+}
+
+// A wheel that turns while calibrate samples spreads the readings over
+// several colours: calibrate warns; a still one gives no warning.
+TEST(CalibrateMovedTest, WarnsWhenTheReadingsShowTheTargetMoved) {
+  TempDir dir;
+  // Twelve readings 100 ms apart span at least 1.1 s of the wheel: red
+  // into green.
+  const ToolRun moving = RunTool({"calibrate", "--name", "x", "--out", dir.File("a.json"),
+                                  "--samples", "12", "--interval", "100"});
+  EXPECT_EQ(moving.exitCode, 0) << moving.err;
+  EXPECT_THAT(Unwrapped(moving.out), HasSubstr("the target or its light probably moved"));
+  const ToolRun still = RunTool({"--scene-time", "0", "calibrate", "--name", "x", "--out",
+                                 dir.File("b.json"), "--samples", "5", "--interval", "0"});
+  EXPECT_EQ(still.exitCode, 0) << still.err;
+  EXPECT_THAT(still.out, Not(HasSubstr("moved")));
+}
+
+// --port picks the controller's own device file, --bus FILE another, and
+// every report names the file that was opened.
+TEST(BusTest, ThePortNamesTheFileAndBusOverridesIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {{"--bus", "probe"}, "/dev/i2c-2"},
+      {{"--port", "mxp", "--bus", "probe"}, "/dev/i2c-1"},
+      {{"probe", "--port", "mxp", "--bus"}, "/dev/i2c-1"},
+      {{"--port", "mxp", "--bus", "/nonexistent/i2c-7", "probe"}, "/nonexistent/i2c-7"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args);
+    EXPECT_THAT(Unwrapped(run.out), HasSubstr("sensor on " + c.file)) << run.out;
+    if (c.file.rfind("/nonexistent/", 0) == 0) {
+      EXPECT_THAT(Unwrapped(run.out), AllOf(HasSubstr(c.file + ": no such file"),
+                                            Not(HasSubstr("/dev/i2c-"))));
+    }
+  }
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ ToolRun ToolProcess::Finish() {
   }
   m_pid = -1;
   m_run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m_run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return m_run;
 }
 
@@ -173,6 +174,28 @@ std::vector<std::string> Lines(const std::string& text, bool* complete) {
     *complete = text.empty() || text.back() == '\n';
   }
   return lines;
+}
+
+std::string Unwrapped(const std::string& text) {
+  std::string out = text;
+  while (!out.empty() && out.back() == '\n') {
+    out.pop_back();
+  }
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+std::vector<std::string> WiderThan80(const std::string& text) {
+  std::vector<std::string> wide;
+  for (const std::string& line : Lines(text)) {
+    const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    });
+    if (columns > 80) {
+      wide.push_back(line);
+    }
+  }
+  return wide;
 }
 
 std::optional<std::string> FileBytes(const std::string& path) {

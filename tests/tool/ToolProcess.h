@@ -14,6 +14,7 @@ namespace zoven::tool::testing {
 
 struct ToolRun {
   int exitCode = -1;  ///< The exit status; -1 when killed by a signal.
+  int signal = 0;     ///< The signal that ended it, 0 when it exited.
   std::string out;
   std::string err;
 };
@@ -61,6 +62,13 @@ ToolRun RunTool(const std::vector<std::string>& args);
 /// The lines of text, without their line ends; a last line without one is
 /// kept and flagged through complete.
 std::vector<std::string> Lines(const std::string& text, bool* complete = nullptr);
+
+/// A message as one line again: the tool breaks long ones at spaces to fit
+/// the terminal.
+std::string Unwrapped(const std::string& text);
+
+/// The lines of text that are wider than 80 columns (characters).
+std::vector<std::string> WiderThan80(const std::string& text);
 
 /// The bytes of the file at path, or nullopt when there is none.
 std::optional<std::string> FileBytes(const std::string& path);

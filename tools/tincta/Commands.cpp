@@ -9,6 +9,7 @@
 
 #include <zoven/ColorMatch.h>
 
+#include "Chart.h"
 #include "Matching.h"
 #include "TargetFile.h"
 #include "Text.h"
@@ -19,6 +20,7 @@ namespace zoven::tool {
 namespace {
 
 constexpr std::size_t kParagraphWidth = 78;
+constexpr std::size_t kLineWidth = 80;
 
 std::string Hex(unsigned value) {
   char buffer[8];
@@ -41,18 +43,51 @@ std::string WhyNotIdentified(const ConstructionFacts& facts) {
   return why.empty() ? "the identity check did not pass" : why;
 }
 
+// text on stream, broken into lines that fit the terminal.
+void Say(std::ostream& stream, const std::string& text) {
+  stream << Wrap(text, kLineWidth) << '\n';
+}
+
+void BadInput(Console& console, const std::string& what) { Say(console.err, "tincta: " + what); }
+
 bool RequireSensor(const Device& device, Console& console) {
   if (device.Facts().identified) {
     return true;
   }
-  console.err << "tincta: no sensor identified (" << device.Describe()
-              << "): " << WhyNotIdentified(device.Facts())
-              << "; run 'tincta probe' for details\n";
+  Say(console.err, "tincta: no sensor identified (" + device.Describe() +
+                       "): " + WhyNotIdentified(device.Facts()) +
+                       "; run 'tincta probe' for details");
   return false;
 }
 
-void BadInput(Console& console, const std::string& what) {
-  console.err << "tincta: " << what << '\n';
+// Open the sensor for a run of readings and write the settings given. Writes
+// that fail leave the chip without its configuration, measuring nothing
+// (or not what was asked): say so before any reading, rather than let
+// zeros pass as readings. Returns the number of failed writes, or -1 when
+// no sensor was identified.
+int StartSensor(Device& device, const SensorSettings& settings, Console& console) {
+  if (!RequireSensor(device, console)) {
+    return -1;
+  }
+  device.RecordWrites();
+  device.Configure(settings);
+  int failedSettings = 0;
+  for (const WriteRecord& write : device.TakeWrites()) {
+    failedSettings += write.failed ? 1 : 0;
+  }
+  const ConstructionFacts& facts = device.Facts();
+  if (facts.failedConfigurationWrites > 0) {
+    Say(console.err, "tincta: warning: " + std::to_string(facts.failedConfigurationWrites) +
+                         " of the " + std::to_string(facts.configurationWrites) +
+                         " writes that start the sensor failed; it may not measure, and its "
+                         "readings may stay at zero");
+  }
+  if (failedSettings > 0) {
+    Say(console.err, "tincta: warning: " + std::to_string(failedSettings) +
+                         " of the writes of the settings given failed; the sensor may hold "
+                         "other settings");
+  }
+  return facts.failedConfigurationWrites + failedSettings;
 }
 
 // What a run of readings met, for its closing line and exit status.
@@ -60,6 +95,7 @@ struct Tally {
   int taken = 0;
   int failed = 0;
   int resets = 0;
+  int failedWrites = 0;  ///< Configuration writes that failed before the run.
 
   void Count(const Reading& reading) {
     ++taken;
@@ -74,15 +110,19 @@ struct Tally {
   // A closing line on stderr when anything went wrong, and the exit status.
   int Finish(Console& console) const {
     if (resets > 0) {
-      console.err << "tincta: the sensor reset " << resets << (resets == 1 ? " time" : " times")
-                  << " and was started again with the settings given\n";
+      Say(console.err, "tincta: the sensor reset " + std::to_string(resets) +
+                           (resets == 1 ? " time" : " times") +
+                           " and was started again with the settings given");
     }
     if (failed > 0) {
-      console.err << "tincta: " << failed << " of " << taken
-                  << " readings failed: the sensor did not answer\n";
-      return kExitSensorFailed;
+      Say(console.err, "tincta: " + std::to_string(failed) + " of " + std::to_string(taken) +
+                           " readings failed: the sensor did not answer");
     }
-    return kExitOk;
+    if (failedWrites > 0) {
+      Say(console.err, "tincta: " + std::to_string(failedWrites) +
+                           " configuration writes failed before these readings (see above)");
+    }
+    return failed > 0 || failedWrites > 0 ? kExitSensorFailed : kExitOk;
   }
 };
 
@@ -218,14 +258,14 @@ int RunRead(const DeviceOptions& options, const ReadOptions& read, Console& cons
     return kExitBadInput;
   }
   Device device(options);
-  if (!RequireSensor(device, console)) {
+  Tally tally;
+  tally.failedWrites = StartSensor(device, read.settings, console);
+  if (tally.failedWrites < 0) {
     return kExitSensorFailed;
   }
-  device.Configure(read.settings);
   if (read.sampling.format == Format::kCsv) {
     console.buffer.Write(ReadCsvHeader() + "\n");
   }
-  Tally tally;
   std::string line;
   Sample(device, read.sampling, console, [&](const Reading& reading) {
     tally.Count(reading);
@@ -254,14 +294,14 @@ int RunMatch(const DeviceOptions& options, const MatchOptions& match, Console& c
   TargetMatcher matcher(*file, threshold);
 
   Device device(options);
-  if (!RequireSensor(device, console)) {
+  Tally tally;
+  tally.failedWrites = StartSensor(device, match.settings, console);
+  if (tally.failedWrites < 0) {
     return kExitSensorFailed;
   }
-  device.Configure(match.settings);
   if (match.sampling.format == Format::kCsv) {
     console.buffer.Write(MatchCsvHeader() + "\n");
   }
-  Tally tally;
   std::string line;
   Sample(device, match.sampling, console, [&](const Reading& reading) {
     tally.Count(reading);
@@ -274,8 +314,25 @@ int RunMatch(const DeviceOptions& options, const MatchOptions& match, Console& c
   return tally.Finish(console);
 }
 
-int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate,
-                 Console& console) {
+namespace {
+
+// Readings far apart in colour: the target, or the light on it, changed
+// while calibrate sampled. A still target under steady light stays well
+// within this of its average.
+constexpr double kMovedSpread = 0.02;
+
+// What calibrate learnt from its readings.
+struct Calibration {
+  std::vector<frc::Color> samples;  ///< The usable readings' colours.
+  Tally tally;
+  int dark = 0;
+  frc::Color mean;
+  double spread = 0.0;  ///< The farthest sample from mean, in the matcher's distance.
+};
+
+// The checks that cost nothing: name, settings, and the file as it is.
+int CheckCalibrateInput(const CalibrateOptions& calibrate, const std::string& shownPath,
+                        std::string& path, Console& console) {
   if (std::string why = CheckTargetName(calibrate.name); !why.empty()) {
     BadInput(console, "--name " + why);
     return kExitBadInput;
@@ -284,133 +341,136 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
     BadInput(console, why);
     return kExitBadInput;
   }
-  const std::string shownPath = Printable(calibrate.outPath);
-  std::string path;
   if (FileError error = ResolveOutputPath(calibrate.outPath, path); !error.empty()) {
     BadInput(console, shownPath + ": " + error);
     return kExitBadInput;
   }
-  // Read and check the file before the sensor, so bad input costs nothing.
-  {
-    std::string error;
-    LoadOrEmpty(path, error);
-    if (!error.empty()) {
-      BadInput(console, shownPath + ": " + error);
-      return kExitBadInput;
-    }
+  std::string error;
+  LoadOrEmpty(path, error);
+  if (!error.empty()) {
+    BadInput(console, shownPath + ": " + error);
+    return kExitBadInput;
   }
+  return kExitOk;
+}
 
-  Device device(options);
-  if (!RequireSensor(device, console)) {
-    return kExitSensorFailed;
-  }
-  device.Configure(calibrate.settings);
-
+// Take the readings, keeping the colours of those that can be learnt from.
+void TakeSamples(Device& device, const CalibrateOptions& calibrate, Console& console,
+                 Calibration& result) {
   InstallInterruptHandler();  // Before the line that invites Ctrl-C.
-  console.err << "tincta: taking " << calibrate.samples
-              << " readings; hold the target still in front of the sensor (Ctrl-C stops)\n";
-  std::vector<frc::Color> samples;
-  Tally tally;
-  int dark = 0;
+  Say(console.err, "tincta: taking " + std::to_string(calibrate.samples) +
+                       (calibrate.samples == 1 ? " reading" : " readings") +
+                       "; hold the target still (Ctrl-C stops)");
   const bool progress = console.progressOnErr;
   Sampling sampling;
   sampling.count = calibrate.samples;
   sampling.intervalMs = calibrate.intervalMs;
   Sample(device, sampling, console, [&](const Reading& reading) {
-    tally.Count(reading);
+    result.tally.Count(reading);
     if (reading.status == ReadingStatus::kOk) {
       // Darkness has no colour to learn.
       if (static_cast<uint64_t>(reading.raw.red) + reading.raw.green + reading.raw.blue == 0) {
-        ++dark;
+        ++result.dark;
       } else {
-        samples.push_back(reading.color);
+        result.samples.push_back(reading.color);
       }
     }
     if (progress) {
-      console.err << "\r" << ProgressBar(tally.taken, calibrate.samples) << std::flush;
+      console.err << "\r" << ProgressBar(result.tally.taken, calibrate.samples) << std::flush;
     }
   });
   if (progress) {
     console.err << '\n';
   }
-  if (Interrupted()) {
-    console.err << "tincta: interrupted; " << shownPath << " not changed\n";
-    return kExitInterrupted;
-  }
-  const int skipped = tally.taken - static_cast<int>(samples.size());
-  if (samples.empty()) {
-    console.err << "tincta: no usable reading in " << tally.taken << " (" << tally.failed
-                << " failed, " << dark << " dark, " << tally.resets << " at a reset); "
-                << shownPath << " not changed\n";
-    return kExitSensorFailed;
-  }
+}
 
+// The samples' average, and their spread as match will see it: the target
+// as the matcher holds it, each sample's distance as the matcher measures it.
+void Average(Calibration& result) {
   double sum[3] = {0, 0, 0};
-  for (const frc::Color& c : samples) {
+  for (const frc::Color& c : result.samples) {
     sum[0] += c.red;
     sum[1] += c.green;
     sum[2] += c.blue;
   }
-  const auto n = static_cast<double>(samples.size());
-  const frc::Color mean(sum[0] / n, sum[1] / n, sum[2] / n);
-  // The spread as match will see it: the target as the matcher holds it,
-  // each sample's distance as the matcher measures it.
+  const auto n = static_cast<double>(result.samples.size());
+  result.mean = frc::Color(sum[0] / n, sum[1] / n, sum[2] / n);
   ColorMatch alone;
-  alone.AddColorMatch(mean);
-  double spread = 0.0;
-  for (const frc::Color& c : samples) {
+  alone.AddColorMatch(result.mean);
+  for (const frc::Color& c : result.samples) {
     double confidence = 0.0;
     alone.MatchClosestColor(c, confidence);
-    spread = std::max(spread, 1.0 - confidence);
+    result.spread = std::max(result.spread, 1.0 - confidence);
   }
-  const Target target{calibrate.name, mean.red, mean.green, mean.blue, spread};
+}
 
-  // Another calibrate may have changed the file while this one sampled:
-  // take turns, and merge into what is there now.
+// Merge target into the file as it is now and write it, taking turns with
+// any other calibrate on the same directory.
+int SaveTarget(const std::string& path, const std::string& shownPath, const Target& target,
+               TargetFile& file, bool& replaced, ThresholdSuggestion& suggestion,
+               Console& console) {
   DirectoryLock lock;
   if (FileError error = lock.Acquire(path, [&] {
-        console.err << "tincta: waiting for another program to finish with the directory of "
-                    << shownPath << '\n';
+        Say(console.err, "tincta: waiting for another program to finish with the directory "
+                         "of " + shownPath);
       });
       !error.empty()) {
     if (Interrupted()) {
-      console.err << "tincta: interrupted; " << shownPath << " not changed\n";
+      Say(console.err, "tincta: interrupted; " + shownPath + " not changed");
       return kExitInterrupted;
     }
-    console.err << "tincta: " << shownPath << ": " << error << "; not changed\n";
+    Say(console.err, "tincta: " + shownPath + ": " + error + "; not changed");
     return kExitWriteFailed;
   }
   std::string error;
-  TargetFile file = LoadOrEmpty(path, error);
+  file = LoadOrEmpty(path, error);
   if (!error.empty()) {
     BadInput(console, shownPath + ": changed while sampling: " + error + "; not changed");
     return kExitBadInput;
   }
-  const bool replaced = file.AddOrReplace(target);
-  const ThresholdSuggestion suggestion = SuggestThreshold(file.targets, LargestSpread(file));
+  replaced = file.AddOrReplace(target);
+  suggestion = SuggestThreshold(file.targets, LargestSpread(file));
   file.threshold = suggestion.threshold;
   if (Interrupted()) {
-    console.err << "tincta: interrupted; " << shownPath << " not changed\n";
+    Say(console.err, "tincta: interrupted; " + shownPath + " not changed");
     return kExitInterrupted;
   }
   if (FileError why = WriteFileAtomically(path, SerializeTargetFile(file)); !why.empty()) {
-    console.err << "tincta: " << shownPath << ": " << why << "; not changed\n";
+    Say(console.err, "tincta: " + shownPath + ": " + why + "; not changed");
     return kExitWriteFailed;
   }
+  return kExitOk;
+}
 
+// What calibrate did and how it chose the threshold.
+void ReportCalibration(const CalibrateOptions& calibrate, const std::string& shownPath,
+                       const Calibration& result, const TargetFile& file, bool replaced,
+                       const ThresholdSuggestion& suggestion, Console& console) {
   std::ostream& out = console.out;
-  out << (replaced ? "replaced \"" : "added \"") << calibrate.name << "\" from " << samples.size()
-      << " readings: " << Fixed(mean.red, 4) << " " << Fixed(mean.green, 4) << " "
-      << Fixed(mean.blue, 4) << " (spread " << Fixed(spread, 4) << ")\n";
+  const std::string name = "\"" + calibrate.name + "\"";
+  Say(out, (replaced ? "replaced " : "added ") + name + " from " +
+               std::to_string(result.samples.size()) + " readings: " + Fixed(result.mean.red, 4) +
+               " " + Fixed(result.mean.green, 4) + " " + Fixed(result.mean.blue, 4) +
+               " (spread " + Fixed(result.spread, 4) + ")");
+  const int skipped = result.tally.taken - static_cast<int>(result.samples.size());
   if (skipped > 0) {
-    out << "skipped " << skipped << " of " << tally.taken << " readings: " << tally.failed
-        << " failed, " << dark << " dark, " << tally.resets << " at a reset\n";
+    Say(out, "skipped " + std::to_string(skipped) + " of " + std::to_string(result.tally.taken) +
+                 " readings: " + std::to_string(result.tally.failed) + " failed, " +
+                 std::to_string(result.dark) + " dark, " + std::to_string(result.tally.resets) +
+                 " at a reset");
+  }
+  if (result.spread > kMovedSpread) {
+    Say(out, "warning: the readings lie up to " + Fixed(result.spread, 4) +
+                 " from their average, more than a still target gives (" +
+                 Fixed(kMovedSpread, 2) + "): the target or its light probably moved while "
+                 "sampling; hold it still and calibrate " + name + " again");
   }
   if (suggestion.closest) {
-    out << "closest targets: \"" << suggestion.closest->first << "\" and \""
-        << suggestion.closest->second << "\", " << Fixed(suggestion.separation, 4) << " apart\n";
+    Say(out, "closest targets: \"" + suggestion.closest->first + "\" and \"" +
+                 suggestion.closest->second + "\", " + Fixed(suggestion.separation, 4) +
+                 " apart");
   } else {
-    out << "closest targets: none (one target; separation taken as 1)\n";
+    Say(out, "closest targets: none (one target; separation taken as 1)");
   }
   std::string why = "The middle between the largest spread of any target's samples (" +
                     Fixed(suggestion.spread, 4) + ") and half the separation (" +
@@ -438,9 +498,53 @@ int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate
                 kParagraphWidth)
         << '\n';
   }
-  out << "wrote " << shownPath << " (" << file.targets.size()
-      << (file.targets.size() == 1 ? " target" : " targets") << ", threshold "
-      << Fixed(file.threshold, 4) << ")\n";
+  Say(out, "wrote " + shownPath + " (" + std::to_string(file.targets.size()) +
+               (file.targets.size() == 1 ? " target" : " targets") + ", threshold " +
+               Fixed(file.threshold, 4) + ")");
+}
+
+}  // namespace
+
+int RunCalibrate(const DeviceOptions& options, const CalibrateOptions& calibrate,
+                 Console& console) {
+  const std::string shownPath = Printable(calibrate.outPath);
+  std::string path;
+  // Input is checked before the sensor is opened, so bad input costs nothing.
+  if (const int status = CheckCalibrateInput(calibrate, shownPath, path, console);
+      status != kExitOk) {
+    return status;
+  }
+  Device device(options);
+  Calibration result;
+  result.tally.failedWrites = StartSensor(device, calibrate.settings, console);
+  if (result.tally.failedWrites < 0) {
+    return kExitSensorFailed;
+  }
+  TakeSamples(device, calibrate, console, result);
+  if (Interrupted()) {
+    Say(console.err, "tincta: interrupted; " + shownPath + " not changed");
+    return kExitInterrupted;
+  }
+  if (result.samples.empty()) {
+    Say(console.err, "tincta: no usable reading in " + std::to_string(result.tally.taken) +
+                         " (" + std::to_string(result.tally.failed) + " failed, " +
+                         std::to_string(result.dark) + " dark, " +
+                         std::to_string(result.tally.resets) + " at a reset); " + shownPath +
+                         " not changed");
+    return kExitSensorFailed;
+  }
+  Average(result);
+  const Target target{calibrate.name, result.mean.red, result.mean.green, result.mean.blue,
+                      result.spread};
+  TargetFile file;
+  bool replaced = false;
+  ThresholdSuggestion suggestion;
+  if (const int status =
+          SaveTarget(path, shownPath, target, file, replaced, suggestion, console);
+      status != kExitOk) {
+    return status;
+  }
+  ReportCalibration(calibrate, shownPath, result, file, replaced, suggestion, console);
   return kExitOk;
 }
 
@@ -463,11 +567,11 @@ int RunConfig(const DeviceOptions& options, const SensorSettings& settings, Cons
   device.RecordWrites();
   const std::vector<std::string> groups = device.Configure(settings);
   const std::vector<WriteRecord> writes = device.TakeWrites();
-  console.out << device.Describe() << ": set";
+  std::string set = device.Describe() + ": set";
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    console.out << (i == 0 ? " " : "; ") << groups[i];
+    set += (i == 0 ? " " : "; ") + groups[i];
   }
-  console.out << '\n';
+  Say(console.out, set);
   bool failed = false;
   for (const WriteRecord& write : writes) {
     console.out << "  register " << Hex(static_cast<unsigned>(write.registerAddress)) << " <- "
@@ -477,14 +581,56 @@ int RunConfig(const DeviceOptions& options, const SensorSettings& settings, Cons
   if (device.Facts().simulated) {
     // Nothing simulates the settings: the writes go to the bus, where no
     // device answers, and the simulated readings stay as they are.
-    console.err << "tincta: in simulation the settings reach no device and do not change the "
-                   "simulated readings\n";
+    Say(console.err, "tincta: in simulation the settings reach no device and do not change "
+                     "the simulated readings");
     return kExitSensorFailed;
   }
   if (failed) {
-    console.err << "tincta: some writes failed; the sensor may hold other settings\n";
+    Say(console.err, "tincta: some writes failed; the sensor may hold other settings");
     return kExitSensorFailed;
   }
+  return kExitOk;
+}
+
+int RunPlot(const PlotOptions& plot, Console& console) {
+  const std::optional<TargetFile> file = LoadTargets(plot.targetsPath, console);
+  if (!file) {
+    return kExitBadInput;
+  }
+  ChartInput input;
+  input.file = &*file;
+  input.threshold = plot.threshold.value_or(file->threshold);
+  input.title = "Targets of " + plot.targetsPath;
+  if (!plot.logPath.empty()) {
+    std::string bytes;
+    bool existed = false;
+    if (FileError error = ReadWholeFile(plot.logPath, bytes, existed); !error.empty()) {
+      BadInput(console, Printable(plot.logPath) + ": " + error);
+      return kExitBadInput;
+    }
+    SampleLog log = ParseSampleLog(bytes);
+    if (!log.error.empty()) {
+      BadInput(console, Printable(plot.logPath) + ": " + log.error);
+      return kExitBadInput;
+    }
+    input.samples = std::move(log.samples);
+  }
+  const std::string shownPath = Printable(plot.outPath);
+  std::string path;
+  if (FileError error = ResolveOutputPath(plot.outPath, path); !error.empty()) {
+    BadInput(console, shownPath + ": " + error);
+    return kExitBadInput;
+  }
+  if (FileError why = WriteFileAtomically(path, ChartSvg(input)); !why.empty()) {
+    Say(console.err, "tincta: " + shownPath + ": " + why + "; not changed");
+    return kExitWriteFailed;
+  }
+  Say(console.out, "wrote " + shownPath + " (" + std::to_string(file->targets.size()) +
+                       (file->targets.size() == 1 ? " target" : " targets") +
+                       (input.samples.empty()
+                            ? std::string()
+                            : ", " + std::to_string(input.samples.size()) + " readings") +
+                       ", threshold " + Fixed(input.threshold, 4) + ")");
   return kExitOk;
 }
 

@@ -59,6 +59,13 @@ struct CalibrateOptions {
   SensorSettings settings;
 };
 
+struct PlotOptions {
+  std::string targetsPath;
+  std::string outPath;
+  std::string logPath;  ///< Empty: no readings drawn.
+  std::optional<double> threshold;
+};
+
 /// Open the sensor and say what was found.
 int RunProbe(const DeviceOptions& device, Console& console);
 /// Print readings.
@@ -67,6 +74,8 @@ int RunRead(const DeviceOptions& device, const ReadOptions& options, Console& co
 int RunMatch(const DeviceOptions& device, const MatchOptions& options, Console& console);
 /// Average readings into a target and suggest a threshold.
 int RunCalibrate(const DeviceOptions& device, const CalibrateOptions& options, Console& console);
+/// Draw a target file as an SVG chart.
+int RunPlot(const PlotOptions& options, Console& console);
 /// Write settings.
 int RunConfig(const DeviceOptions& device, const SensorSettings& settings, Console& console);
 

@@ -1,6 +1,8 @@
 #include "Device.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <thread>
 
 #include <frc/simulation/SimDeviceSim.h>
 #include <standin/Reports.h>
@@ -54,14 +56,19 @@ std::string BusFailureReason(const ConstructionFacts& facts) {
   if (bus.lastTransferError != 0 && !facts.identityByte) {
     // The identity read failed on the wire: ENXIO and the like mean that
     // nothing acknowledged the address.
-    return bus.path + ": " + standin::DescribeBusError(bus.lastTransferError) +
-           " at address 0x52";
+    char address[8];
+    std::snprintf(address, sizeof address, "0x%02X", static_cast<unsigned>(Tincta::kAddress));
+    return bus.path + ": " + standin::DescribeBusError(bus.lastTransferError) + " at address " +
+           address;
   }
   return {};
 }
 
-const char* PortName(frc::I2C::Port port) {
-  return port == frc::I2C::kMXP ? "mxp" : "onboard";
+std::string PortDeviceFile(frc::I2C::Port port) {
+  // The stand-in's defaults are the controller's own files; nothing else
+  // in the tool knows them.
+  standin::ResetBusDevicePaths();
+  return standin::GetBusDevicePath(port);
 }
 
 Device::Device(const DeviceOptions& options)
@@ -74,7 +81,10 @@ Device::Device(const DeviceOptions& options)
       ApplyFault(*m_emulator, options.fault);
       break;
     case Backend::kBus:
-      standin::SetBusDevicePath(options.port, options.busPath);
+      standin::ResetBusDevicePaths();
+      if (!options.busPath.empty()) {
+        standin::SetBusDevicePath(options.port, options.busPath);
+      }
       break;
     case Backend::kSim:
       standin::SetSimDevicesEnabled(true);
@@ -137,10 +147,17 @@ Device::~Device() {
 }
 
 std::string Device::Describe() const {
-  const std::string port = std::string(" on port ") + PortName(m_options.port);
+  const std::string portName = NameOf(kPortNames, m_options.port);
+  const std::string port = " on port " + portName;
   switch (m_options.backend) {
-    case Backend::kBus:
-      return "sensor on " + m_options.busPath + port;
+    case Backend::kBus: {
+      // The file the channel opened, else the one it was to open.
+      const std::string file = m_facts.bus && !m_facts.bus->path.empty()
+                                   ? m_facts.bus->path
+                                   : standin::GetBusDevicePath(m_options.port);
+      return "sensor on " + file +
+             (m_options.busPath.empty() ? " for port " + portName : std::string());
+    }
     case Backend::kSim:
       return "simulated sensor" + port;
     case Backend::kEmulated:
@@ -189,7 +206,7 @@ Reading Device::Read() {
   }
   ++m_readings;
   Reading reading;
-  reading.time = std::chrono::system_clock::now();
+  reading.time = NextStamp();
   // The status comes in the same transaction as the data, so a reset is
   // seen in the reading it voids, at no extra bus time.
   const std::optional<Tincta::StatusSnapshot> snapshot = m_sensor->GetStatusSnapshot();
@@ -206,6 +223,24 @@ Reading Device::Read() {
   reading.proximity = snapshot->snapshot.proximity;
   DeriveColours(reading);
   return reading;
+}
+
+// Rows are told apart by their time, printed to the millisecond: a reading
+// in the same millisecond as the last waits for the next one, and a clock
+// set back never repeats a time already given.
+std::chrono::system_clock::time_point Device::NextStamp() {
+  using std::chrono::milliseconds;
+  std::chrono::system_clock::time_point now =
+      std::chrono::floor<milliseconds>(std::chrono::system_clock::now());
+  if (m_lastStamp && now == *m_lastStamp) {
+    std::this_thread::sleep_until(*m_lastStamp + milliseconds(1));
+    now = std::chrono::floor<milliseconds>(std::chrono::system_clock::now());
+  }
+  if (m_lastStamp && now <= *m_lastStamp) {
+    now = *m_lastStamp + milliseconds(1);
+  }
+  m_lastStamp = now;
+  return now;
 }
 
 void Device::RecordWrites() {

@@ -16,6 +16,7 @@
 #include <standin/Bus.h>
 #include <zoven/Tincta.h>
 
+#include "Names.h"
 #include "ReadingFormat.h"
 #include "Settings.h"
 
@@ -34,11 +35,27 @@ enum class Backend { kEmulated, kBus, kSim };
 /// before the third reading).
 enum class Fault { kNone, kAbsent, kWrongId, kFailReads, kFailWrites, kFlaky, kReset };
 
+constexpr std::array<Named<Fault>, 7> kFaultNames = {{
+    {"none", Fault::kNone},
+    {"absent", Fault::kAbsent},
+    {"wrong-id", Fault::kWrongId},
+    {"fail-reads", Fault::kFailReads},
+    {"fail-writes", Fault::kFailWrites},
+    {"flaky", Fault::kFlaky},
+    {"reset", Fault::kReset},
+}};
+
+/// The controller's I2C ports as the command line spells them.
+constexpr std::array<Named<frc::I2C::Port>, 2> kPortNames = {{
+    {"onboard", frc::I2C::kOnboard},
+    {"mxp", frc::I2C::kMXP},
+}};
+
 /// How to reach the sensor.
 struct DeviceOptions {
   Backend backend = Backend::kEmulated;
   frc::I2C::Port port = frc::I2C::kOnboard;
-  std::string busPath;                ///< For kBus.
+  std::string busPath;                ///< For kBus: the device file; empty for the port's own.
   std::optional<double> sceneTime;    ///< Hold the scene at this time instead of letting it run.
   Fault fault = Fault::kNone;         ///< For kEmulated.
 };
@@ -67,8 +84,9 @@ struct ConstructionFacts {
 /// the bus carried the transfers (then the identity tells the story).
 std::string BusFailureReason(const ConstructionFacts& facts);
 
-/// The port's name as the command line spells it.
-const char* PortName(frc::I2C::Port port);
+/// The i2c-dev device file of port on the robot controller, as its HAL
+/// opens it: /dev/i2c-2 for onboard, /dev/i2c-1 for MXP.
+std::string PortDeviceFile(frc::I2C::Port port);
 
 /// An open sensor. Construct one per command; not copyable.
 class Device {
@@ -82,9 +100,8 @@ class Device {
   Tincta& Sensor() { return *m_sensor; }
   /// What construction showed.
   const ConstructionFacts& Facts() const { return m_facts; }
-  /// The options it was opened with.
-  const DeviceOptions& Options() const { return m_options; }
-  /// A short description: "emulated sensor on port onboard", ...
+  /// A short description that names the device file it opened:
+  /// "sensor on /dev/i2c-2 for port onboard", "emulated sensor on port mxp".
   std::string Describe() const;
 
   /// Write settings (the sensor remembers those written, for a restart).
@@ -105,6 +122,7 @@ class Device {
  private:
   void Step();
   bool Restart();
+  std::chrono::system_clock::time_point NextStamp();
 
   DeviceOptions m_options;
   std::chrono::steady_clock::time_point m_start;
@@ -114,6 +132,7 @@ class Device {
   bool m_recording = false;
   std::vector<WriteRecord> m_writes;
   long m_readings = 0;
+  std::optional<std::chrono::system_clock::time_point> m_lastStamp;
   ConstructionFacts m_facts;
   std::unique_ptr<Tincta> m_sensor;
   hal::SimDouble m_simValues[5];

@@ -13,16 +13,17 @@ namespace {
 
 constexpr uint32_t kProximityFullScale = Tincta::kProximityMask;
 constexpr int kBarCells = 16;
+constexpr std::size_t kLineColumns = 80;
+constexpr std::size_t kSwatchColumns = 5;  // Four coloured cells and a space.
 
-// The library's counts-to-XYZ matrix, row by row (X, Y, Z), columns red,
-// green, blue. A reading is derived from one snapshot's counts, and the
-// library converts only counts it reads itself; a test holds these to
-// GetCIEColor.
-constexpr double kCountsToXyz[9] = {
-    0.048112847,  0.289453437, -0.084950826,  //
-    -0.030754752, 0.339680186, -0.071569905,  //
-    -0.093947499, 0.072838494, 0.34024948,    //
-};
+// Columns text takes on a terminal: one per character.
+std::size_t Columns(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+  }
+  return count;
+}
 
 constexpr std::string_view kFailedText = "failed: no answer from the sensor (transfer failed)";
 constexpr std::string_view kResetText =
@@ -60,13 +61,18 @@ void AppendColour3(std::string& out, const frc::Color& c, int digits, char separ
   AppendFixed(out, c.blue, digits);
 }
 
+// JSON carries the decimals CSV does: colour and confidence 6, CIE 4.
+constexpr int kColourDecimals = 6;
+constexpr int kCieDecimals = 4;
+constexpr int kConfidenceDecimals = 6;
+
 void AppendJsonColour(std::string& out, const frc::Color& c) {
   out += "\"color\":{\"red\":";
-  AppendJsonNumber(out, c.red);
+  AppendJsonFixed(out, c.red, kColourDecimals);
   out += ",\"green\":";
-  AppendJsonNumber(out, c.green);
+  AppendJsonFixed(out, c.green, kColourDecimals);
   out += ",\"blue\":";
-  AppendJsonNumber(out, c.blue);
+  AppendJsonFixed(out, c.blue, kColourDecimals);
   out += '}';
 }
 
@@ -127,24 +133,15 @@ std::string_view StatusName(ReadingStatus status) {
 }
 
 void DeriveColours(Reading& reading) {
-  const double r = reading.raw.red;
-  const double g = reading.raw.green;
-  const double b = reading.raw.blue;
   reading.color = Tincta::ToColor(reading.raw);
-  const double* m = kCountsToXyz;
-  reading.cieX = (m[0] * r + m[1] * g) + m[2] * b;
-  reading.cieY = (m[3] * r + m[4] * g) + m[5] * b;
-  reading.cieZ = (m[6] * r + m[7] * g) + m[8] * b;
+  const CIEColor cie = Tincta::ToCIEColor(reading.raw);
+  reading.cieX = cie.GetX();
+  reading.cieY = cie.GetY();
+  reading.cieZ = cie.GetZ();
 }
 
 frc::Color DisplayColour(double x, double y, double z) {
   return CIEColor(x, y, z).ScaledToFullScale().ToRGB();
-}
-
-std::string Swatch(const frc::Color& colour) {
-  return "\x1b[48;2;" + std::to_string(To8Bit(colour.red)) + ";" +
-         std::to_string(To8Bit(colour.green)) + ";" + std::to_string(To8Bit(colour.blue)) +
-         "m    \x1b[0m";
 }
 
 std::string ProximityBar(uint32_t proximity) {
@@ -178,11 +175,11 @@ void AppendReading(std::string& out, const Reading& r, Format format, bool termi
       out += "},";
       AppendJsonColour(out, r.color);
       out += ",\"cie\":{\"x\":";
-      AppendJsonNumber(out, r.cieX);
+      AppendJsonFixed(out, r.cieX, kCieDecimals);
       out += ",\"y\":";
-      AppendJsonNumber(out, r.cieY);
+      AppendJsonFixed(out, r.cieY, kCieDecimals);
       out += ",\"z\":";
-      AppendJsonNumber(out, r.cieZ);
+      AppendJsonFixed(out, r.cieZ, kCieDecimals);
       out += "},\"proximity\":";
       AppendUnsigned(out, r.proximity);
       out += "}\n";
@@ -196,10 +193,10 @@ void AppendReading(std::string& out, const Reading& r, Format format, bool termi
         AppendUnsigned(out, count);
       }
       out += ',';
-      AppendColour3(out, r.color, 6, ',');
+      AppendColour3(out, r.color, kColourDecimals, ',');
       for (const double v : {r.cieX, r.cieY, r.cieZ}) {
         out += ',';
-        AppendFixed(out, v, 4);
+        AppendFixed(out, v, kCieDecimals);
       }
       out += ',';
       AppendUnsigned(out, r.proximity);
@@ -248,7 +245,7 @@ void AppendMatch(std::string& out, const Reading& r, const MatchResult& m, Forma
         out += "null";
       }
       out += ",\"confidence\":";
-      AppendJsonNumber(out, m.confidence);
+      AppendJsonFixed(out, m.confidence, kConfidenceDecimals);
       out += m.pass ? ",\"pass\":true," : ",\"pass\":false,";
       AppendJsonColour(out, r.color);
       out += ",\"proximity\":";
@@ -262,9 +259,9 @@ void AppendMatch(std::string& out, const Reading& r, const MatchResult& m, Forma
       out += ',';
       out += CsvField(m.target.value_or(""));
       out += ',';
-      AppendFixed(out, m.confidence, 6);
+      AppendFixed(out, m.confidence, kConfidenceDecimals);
       out += m.pass ? ",true," : ",false,";
-      AppendColour3(out, r.color, 6, ',');
+      AppendColour3(out, r.color, kColourDecimals, ',');
       out += ',';
       AppendUnsigned(out, r.proximity);
       out += '\n';
@@ -277,30 +274,34 @@ void AppendMatch(std::string& out, const Reading& r, const MatchResult& m, Forma
     out += '\n';
     return;
   }
+  // After the name: its verdict, and on a terminal the swatch stands for the
+  // colour's numbers, so that the line with its proximity bar fits.
+  std::string rest = " confidence ";
+  AppendFixed(rest, m.confidence, 4);
+  rest += m.pass ? "  pass" : "  fail";
+  if (!terminal) {
+    rest += "  color ";
+    AppendColour3(rest, r.color, 4, ' ');
+  }
+  rest += "  proximity ";
+  AppendUnsigned(rest, r.proximity);
+  if (terminal) {
+    rest += ' ';
+    rest += ProximityBar(r.proximity);
+  }
+  // A long name is cut to what the 80 columns leave it.
+  constexpr std::size_t kNameWidth = 10;
+  const std::size_t used = (terminal ? kSwatchColumns : 0) + Columns(rest);
+  const std::size_t room = kLineColumns > used ? kLineColumns - used : kNameWidth;
+  const std::string name = FitColumns(m.target.value_or("(none)"), room);
   if (terminal) {
     AppendSwatch(out, r);
   }
-  constexpr std::size_t kNameWidth = 10;
-  const std::string_view name = m.target.value_or("(none)");
   out += name;
-  if (name.size() < kNameWidth) {
-    out.append(kNameWidth - name.size(), ' ');
+  if (Columns(name) < kNameWidth) {
+    out.append(kNameWidth - Columns(name), ' ');
   }
-  out += " confidence ";
-  AppendFixed(out, m.confidence, 4);
-  out += m.pass ? "  pass" : "  fail";
-  // On a terminal the swatch stands for the colour's numbers, so that the
-  // line with its proximity bar fits 80 columns.
-  if (!terminal) {
-    out += "  color ";
-    AppendColour3(out, r.color, 4, ' ');
-  }
-  out += "  proximity ";
-  AppendUnsigned(out, r.proximity);
-  if (terminal) {
-    out += ' ';
-    out += ProximityBar(r.proximity);
-  }
+  out += rest;
   out += '\n';
 }
 

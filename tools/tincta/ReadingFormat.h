@@ -4,6 +4,7 @@
 // terminal, JSON lines, or CSV. Every line comes from one measurement, and a
 // reading that did not arrive is printed as what it is, never as numbers.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -13,10 +14,18 @@
 #include <frc/util/Color.h>
 #include <zoven/Tincta.h>
 
+#include "Names.h"
+
 namespace zoven::tool {
 
 /// Output formats of read and match.
 enum class Format { kText, kJson, kCsv };
+
+constexpr std::array<Named<Format>, 3> kFormatNames = {{
+    {"text", Format::kText},
+    {"json", Format::kJson},
+    {"csv", Format::kCsv},
+}};
 
 /// What became of one attempt to read the sensor.
 enum class ReadingStatus {
@@ -56,9 +65,6 @@ struct MatchResult {
 /// scale (CIEColor::ScaledToFullScale): bright readings show their hue at
 /// full brightness, dim ones stay dim.
 frc::Color DisplayColour(double x, double y, double z);
-
-/// A swatch of colour in 24-bit terminal colour, a few cells wide.
-std::string Swatch(const frc::Color& colour);
 
 /// A bar of proximity's share of the 11-bit range.
 std::string ProximityBar(uint32_t proximity);

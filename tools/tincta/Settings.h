@@ -7,19 +7,13 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include <zoven/Tincta.h>
 
-namespace zoven::tool {
+#include "Names.h"
 
-template <typename E>
-struct Named {
-  const char* name;
-  E value;
-};
+namespace zoven::tool {
 
 constexpr std::array<Named<Tincta::GainFactor>, 5> kGainNames = {{
     {"1x", Tincta::GainFactor::k1x},
@@ -83,38 +77,6 @@ constexpr std::array<Named<Tincta::LEDCurrent>, 8> kLedCurrentNames = {{
     {"100mA", Tincta::LEDCurrent::kPulse100mA},
     {"125mA", Tincta::LEDCurrent::kPulse125mA},
 }};
-
-/// The names of a table, in order.
-template <typename E, std::size_t N>
-std::vector<std::string> NamesOf(const std::array<Named<E>, N>& table) {
-  std::vector<std::string> names;
-  for (const auto& entry : table) {
-    names.emplace_back(entry.name);
-  }
-  return names;
-}
-
-/// The value called name in table, if any.
-template <typename E, std::size_t N>
-std::optional<E> ValueNamed(const std::array<Named<E>, N>& table, std::string_view name) {
-  for (const auto& entry : table) {
-    if (name == entry.name) {
-      return entry.value;
-    }
-  }
-  return std::nullopt;
-}
-
-/// The name of value in table ("?" if it has none).
-template <typename E, std::size_t N>
-const char* NameOf(const std::array<Named<E>, N>& table, E value) {
-  for (const auto& entry : table) {
-    if (entry.value == value) {
-      return entry.name;
-    }
-  }
-  return "?";
-}
 
 /// Settings to write; each group is written only when given, and whole:
 /// the sensor takes resolution and rate, and the LED's three values,

@@ -46,8 +46,6 @@ class OutputBuffer : public std::streambuf {
   bool Flush();
   /// errno of the first failed write, 0 when none failed.
   int Error() const { return m_error; }
-  /// Whether the output is a terminal.
-  bool Interactive() const { return m_interactive; }
 
  protected:
   int_type overflow(int_type c) override;

@@ -166,6 +166,32 @@ void AppendFixed(std::string& out, double value, int digits) {
   out.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+void AppendJsonFixed(std::string& out, double value, int digits) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  AppendFixed(out, value, digits);
+}
+
+std::string FitColumns(std::string_view text, std::size_t columns) {
+  std::size_t count = 0;
+  std::size_t cutAt = 0;  // Where the text is cut to leave room for the ellipsis.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0u) == 0x80u) {
+      continue;  // Inside a character.
+    }
+    if (count + 1 == columns) {
+      cutAt = i;
+    }
+    ++count;
+  }
+  if (count <= columns) {
+    return std::string(text);
+  }
+  return columns == 0 ? std::string() : std::string(text.substr(0, cutAt)) + "\u2026";
+}
+
 void AppendUnsigned(std::string& out, uint64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -229,9 +255,23 @@ std::string Wrap(const std::string& text, std::size_t width) {
   if (!unit.empty()) {
     units.push_back(std::move(unit));
   }
+  // A word longer than a line (a long path, a long quoted name) is cut,
+  // between characters, so that no line is longer than width.
+  std::vector<std::string> pieces;
+  for (std::string& word : units) {
+    while (width > 0 && word.size() > width) {
+      std::size_t cut = width;
+      while (cut > 1 && (static_cast<unsigned char>(word[cut]) & 0xC0u) == 0x80u) {
+        --cut;
+      }
+      pieces.push_back(word.substr(0, cut));
+      word.erase(0, cut);
+    }
+    pieces.push_back(std::move(word));
+  }
   std::string out;
   std::size_t column = 0;
-  for (const std::string& word : units) {
+  for (const std::string& word : pieces) {
     if (column > 0 && column + 1 + word.size() > width) {
       out += '\n';
       column = 0;

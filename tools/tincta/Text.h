@@ -31,6 +31,14 @@ void AppendJsonString(std::string& out, std::string_view text);
 /// double, or null when it is not finite.
 void AppendJsonNumber(std::string& out, double value);
 
+/// Append value to out as a JSON number with digits decimals, or null when
+/// it is not finite.
+void AppendJsonFixed(std::string& out, double value, int digits);
+
+/// text cut to at most columns characters (code points), ending in an
+/// ellipsis when cut.
+std::string FitColumns(std::string_view text, std::size_t columns);
+
 /// Append value to out with digits decimals, as printf's %.*f would.
 void AppendFixed(std::string& out, double value, int digits);
 
@@ -40,8 +48,9 @@ void AppendUnsigned(std::string& out, uint64_t value);
 /// Append the UTC time as ISO 8601 with milliseconds, 2026-01-02T03:04:05.678Z.
 void AppendTimestamp(std::string& out, std::chrono::system_clock::time_point time);
 
-/// Words of text broken into lines of at most width characters. A quoted
-/// passage is never broken, so that a message can be searched for as quoted.
+/// Words of text broken into lines of at most width bytes. A quoted passage
+/// is kept on one line when it fits one, so that a message can be searched
+/// for as quoted; a longer word or passage is cut between characters.
 std::string Wrap(const std::string& text, std::size_t width);
 
 /// value with digits decimals, as printf's %.*f would.

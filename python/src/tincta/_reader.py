@@ -64,12 +64,14 @@ class _Pending:
 
 class _Outcome:
     # What one poll brought.
-    __slots__ = ("connected", "reset", "measurement", "when")
+    __slots__ = ("connected", "reset", "measured", "restarted", "snapshot", "when")
 
     def __init__(self) -> None:
-        self.connected = False
-        self.reset = False
-        self.measurement: Optional[Snapshot] = None
+        self.connected = False  # the transaction succeeded
+        self.reset = False  # its status showed a reset
+        self.measured = False  # it brought a new colour measurement
+        self.restarted = False  # the chip's measurements started again (restored)
+        self.snapshot = Snapshot(Tincta.RawColor(0, 0, 0, 0), 0)  # what it read
         self.when = 0.0
 
 
@@ -77,15 +79,22 @@ class TinctaReader:
     """Reads a sensor on a thread of its own.
 
     A robot loop then takes the latest measurement without waiting on the bus.
-    The reader polls once per measurement period: by default the longer of
-    the colour and proximity measurement rates the sensor is set to (100 ms
-    with the default configuration), or a period set with :meth:`setPeriod`.
-    Each poll is one transaction, which brings the status with the data: when
-    the status shows that the sensor has reset, the reader reports it once to
-    the driver station (as a warning) and restores the sensor
-    (:meth:`Tincta.reinitialize`) with the settings last set, trying again at
-    every poll until that succeeds. Settings changed through the reader are
-    written on its thread; one that fails is tried again at the next poll.
+    The reader polls once per chip measurement: the chip completes a colour
+    measurement once per the longer of its colour measurement rate and its
+    integration time (200 ms with the default 19 bits) and a proximity
+    measurement once per proximity rate, and the reader polls at the longer of
+    the two (:meth:`periodFor`), or at a period set with :meth:`setPeriod`.
+    Each poll is one transaction, which brings the status with the data: the
+    status's data-ready bits say whether the chip has completed a measurement
+    since the last poll, and only a new colour measurement is published as new
+    (with the proximity the chip then holds). When the status shows that the sensor has
+    reset, the reader reports it once to the driver station (as a warning)
+    and restores the sensor (:meth:`Tincta.reinitialize`) with the settings
+    last set, trying again at every poll until that succeeds. Settings changed
+    through the reader are written on its thread; one that fails is tried
+    again at the next poll. After a restore or a settings change nothing is
+    published until a chip period has passed, so that no measurement taken
+    before it is published as new.
 
     Thread safety: every method may be called from any thread at any time.
     :meth:`getReading` and :meth:`isConnected` never touch the bus. While a
@@ -126,6 +135,10 @@ class TinctaReader:
         self._ratePeriod = self.periodFor(settings)
         self._period = self._ratePeriod
         self._healing = False  # the thread's own: a reset seen, not yet restored
+        self._anchor: Optional[float] = None  # the next poll is due a period after it
+        # Data-ready bits count from then on: a chip period after its
+        # measurements last started again.
+        self._trustFrom = -math.inf
         if sensor is None:
             _platform.reportError(_NO_SENSOR_ERROR)
         self._thread = threading.Thread(target=self._run, name="Tincta reader", daemon=True)
@@ -265,37 +278,43 @@ class TinctaReader:
         (:meth:`Tincta.measurementPeriod`), 0.2 at the defaults."""
         return Tincta.measurementPeriod(settings)
 
-    def _applySettings(self, pending: _Pending) -> None:
+    # The settings each pending flag stands for.
+    _GROUPS = (
+        ("gain", ("gain",)),
+        ("color", ("colorResolution", "colorRate")),
+        ("proximity", ("proximityResolution", "proximityRate")),
+        ("led", ("ledFrequency", "ledCurrent", "ledPulses")),
+    )
+
+    def _applySettings(self, pending: _Pending) -> bool:
         # Write what is pending, on the reader's thread and without the lock
-        # held. Each flag left set names a write that did not stick.
+        # held. Each flag left set names a write that did not stick. True when
+        # the chip now measures under other settings than before.
         sensor = self._sensor
         assert sensor is not None
         want = pending.values
-        if pending.gain:
-            sensor.setGain(want.gain)
-            pending.gain = sensor.getSettings().gain != want.gain
-        if pending.color:
-            sensor.configureColorSensor(want.colorResolution, want.colorRate)
+        writes = {
+            "gain": lambda: sensor.setGain(want.gain),
+            "color": lambda: sensor.configureColorSensor(want.colorResolution, want.colorRate),
+            "proximity": lambda: sensor.configureProximitySensor(
+                want.proximityResolution, want.proximityRate
+            ),
+            "led": lambda: sensor.configureProximitySensorLED(
+                want.ledFrequency, want.ledCurrent, want.ledPulses
+            ),
+        }
+        changed = False
+        for flag, fields in self._GROUPS:
+            if not getattr(pending, flag):
+                continue
+            before = sensor.getSettings()
+            differs = any(getattr(before, f) != getattr(want, f) for f in fields)
+            writes[flag]()
             now = sensor.getSettings()
-            pending.color = (now.colorResolution, now.colorRate) != (
-                want.colorResolution,
-                want.colorRate,
-            )
-        if pending.proximity:
-            sensor.configureProximitySensor(want.proximityResolution, want.proximityRate)
-            now = sensor.getSettings()
-            pending.proximity = (now.proximityResolution, now.proximityRate) != (
-                want.proximityResolution,
-                want.proximityRate,
-            )
-        if pending.led:
-            sensor.configureProximitySensorLED(want.ledFrequency, want.ledCurrent, want.ledPulses)
-            now = sensor.getSettings()
-            pending.led = (now.ledFrequency, now.ledCurrent, now.ledPulses) != (
-                want.ledFrequency,
-                want.ledCurrent,
-                want.ledPulses,
-            )
+            if all(getattr(now, f) == getattr(want, f) for f in fields):
+                setattr(pending, flag, False)
+                changed = changed or differs
+        return changed
 
     def _settleSettingsLocked(self, tried: _Pending, left: _Pending, now: Settings) -> None:
         # Forget what was written, unless it was asked for again meanwhile,
@@ -328,9 +347,14 @@ class TinctaReader:
         if not self._fixedPeriod:
             self._period = self._ratePeriod
 
+    def _restartedLocked(self, when: float) -> None:
+        # The chip's measurements started again at when, under the settings
+        # now in force: a data-ready bit is its word for a measurement under
+        # them only a chip period later, and the next poll comes a period on.
+        self._trustFrom = when + self._ratePeriod
+        self._anchor = when
+
     def _run(self) -> None:
-        polledOnce = False
-        lastStart = 0.0
         while True:
             with self._cond:
                 if self._stopping:
@@ -340,32 +364,41 @@ class TinctaReader:
                     self._settingsChanged = False
                     if self._sensor is None:
                         continue  # nothing to write them to
+                    tried = self._pending.copy()
                     pollNow = False
                 else:
                     # From the start of one poll to the start of the next:
                     # never more than one poll per period, however late the
                     # thread wakes.
-                    wait = lastStart + self._period - time.monotonic()
-                    if polledOnce and wait > 0:
-                        self._cond.wait(wait)
-                        continue
-                    polledOnce = True
-                    lastStart = time.monotonic()
+                    if self._anchor is not None:
+                        wait = self._anchor + self._period - time.monotonic()
+                        if wait > 0:
+                            self._cond.wait(wait)
+                            continue
+                    self._anchor = time.monotonic()
+                    # Writes that failed earlier are tried again with each poll.
+                    tried = self._pending.copy()
                     pollNow = True
-                # Writes that failed earlier are tried again with each poll.
-                tried = self._pending.copy()
 
             writing = self._sensor is not None and (not pollNow or tried.any())
             left = tried.copy()
-            if writing:
-                self._applySettings(left)
+            changed = self._applySettings(left) if writing else False
+            written = time.monotonic()
             outcome = self._poll() if pollNow else None
+            if outcome is not None and changed:
+                # Data-ready bits read just after a write are from before it.
+                outcome.measured = False
             now = self._sensor.getSettings() if writing and self._sensor is not None else None
 
             with self._cond:
                 if now is not None:
                     self._settleSettingsLocked(tried, left, now)
-                if outcome is not None:
+                if outcome is None:
+                    if changed:
+                        self._restartedLocked(written)
+                else:
+                    if changed or outcome.restarted:
+                        self._restartedLocked(outcome.when)
                     self._publishLocked(outcome)
                 self._cond.notify_all()
 
@@ -381,26 +414,31 @@ class TinctaReader:
         if read is None:
             return outcome
         outcome.connected = True
-        reset = read.resetFlag()
-        # The counts of a chip that has reset, or is not yet restored, are not
-        # a measurement: its measurements are off.
-        measured = not reset and not self._healing
-        if reset:
+        if read.resetFlag():
             outcome.reset = True
             self._healing = True
             _platform.reportWarning(_RESET_WARNING)
         if self._healing:
+            # The counts of a chip that has reset, or is not yet restored, are
+            # not a measurement: its measurements are off.
             self._healing = not sensor.reinitialize()
-        if measured:
-            outcome.measurement = read.snapshot
+            outcome.restarted = not self._healing
+            outcome.when = time.monotonic()
+            return outcome
+        # Simulated values are a measurement at every poll; the chip says in
+        # its status whether it has completed a colour measurement since the
+        # status was last read, and the proximity it holds is its latest.
+        ready = sensor.isSimulated() or bool(read.status & Tincta.kStatusLightDataReady)
+        outcome.measured = ready and outcome.when >= self._trustFrom
+        outcome.snapshot = read.snapshot
         return outcome
 
     def _publishLocked(self, outcome: _Outcome) -> None:
         latest = self._latest._replace(polls=self._latest.polls + 1, connected=outcome.connected)
         if outcome.reset:
             self._resets += 1
-        if outcome.measurement is not None:
-            m = outcome.measurement
+        if outcome.measured:
+            m = outcome.snapshot
             latest = latest._replace(
                 raw=m.color,
                 color=Tincta.toColor(m.color),

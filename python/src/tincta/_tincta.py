@@ -419,6 +419,10 @@ class Tincta:
         """
         return self._simDevice is not None or self._connected
 
+    def isSimulated(self) -> bool:
+        """True when the platform granted a simulated device (until :meth:`close`)."""
+        return self._simDevice is not None
+
     def getSettings(self) -> Settings:
         """The settings last written successfully (in simulation, last set)."""
         with self._lock:

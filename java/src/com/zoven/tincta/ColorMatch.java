@@ -173,8 +173,9 @@ public class ColorMatch {
   /**
    * The closest target to colorToMatch, with its confidence. With no
    * targets, or a colour whose component sum is not positive, the result is
-   * {@code new Color(0, 0, 0)} (1/4096 in each component) with confidence 0;
-   * no target 1.0 or more away is chosen (then target 0 with confidence 0).
+   * {@code new Color(0.0, 0.0, 0.0)} (1/4096 per component before 2024, 0 from
+   * 2024) with confidence 0; no target 1.0 or more away is chosen (then
+   * target 0 with confidence 0).
    *
    * @throws NullPointerException when colorToMatch is null
    */

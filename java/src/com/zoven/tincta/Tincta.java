@@ -24,8 +24,9 @@ import java.util.Optional;
  * because the MXP pins are in use) or a transfer throws, the object behaves as
  * if every transfer failed, so the constructor reports "Could not find ZOVEN
  * color sensor" and readings give zeros. Colours are wpilibj's {@link Color},
- * which rounds each component to (floor(4096 v) + 1) / 4096, so 0 is stored
- * as 1/4096; the library never hands it a NaN.
+ * rounded as the robot's own wpilibj rounds them: before 2024 each component
+ * v becomes (floor(4096 v) + 1) / 4096, so 0 is stored as 1/4096; from 2024
+ * ceil(4096 v) / 4096, so 0 stays 0. The library never hands it a NaN.
  *
  * <p>The object remembers the settings last written through {@link #setGain},
  * {@link #configureColorSensor}, {@link #configureProximitySensor} and
@@ -581,11 +582,11 @@ public class Tincta implements AutoCloseable {
     if (m_simDevice != null) {
       // A value the platform does not create stays null; the readings then
       // fall back as each one documents.
-      m_simR = m_simDevice.createDouble(kSimRedName, false, 0.0);
-      m_simG = m_simDevice.createDouble(kSimGreenName, false, 0.0);
-      m_simB = m_simDevice.createDouble(kSimBlueName, false, 0.0);
-      m_simIR = m_simDevice.createDouble(kSimIRName, false, 0.0);
-      m_simProx = m_simDevice.createDouble(kSimProximityName, false, 0.0);
+      m_simR = SimInputs.createDouble(m_simDevice, kSimRedName);
+      m_simG = SimInputs.createDouble(m_simDevice, kSimGreenName);
+      m_simB = SimInputs.createDouble(m_simDevice, kSimBlueName);
+      m_simIR = SimInputs.createDouble(m_simDevice, kSimIRName);
+      m_simProx = SimInputs.createDouble(m_simDevice, kSimProximityName);
       return;
     }
     if (checkDeviceID()) {
@@ -808,8 +809,8 @@ public class Tincta implements AutoCloseable {
 
   /**
    * Red, green and blue divided by their sum, as wpilibj's Color rounds it;
-   * {@code new Color(0, 0, 0)} (1/4096 in each component) when the sum is 0
-   * (darkness or a failed read).
+   * {@code new Color(0.0, 0.0, 0.0)} (1/4096 per component before 2024, 0 from
+   * 2024) when the sum is 0 (darkness or a failed read).
    */
   public synchronized Color getColor() {
     return toColor(getRawColor());

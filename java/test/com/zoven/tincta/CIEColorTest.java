@@ -9,30 +9,34 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
-// Expected components in 1/4096 steps. The C++ library stores step t as
-// (t + 0.5) / 4096, wpilibj's Color as (t + 1) / 4096; 4096 is 1.0 and 0 is 0.0.
+// Expected components in 1/4096 steps: 4096 is 1.0 and 0 is 0.0. Before 2024
+// wpilibj's Color stores step t = floor(4096 v) as (t + 1) / 4096 (the C++
+// library as (t + 0.5) / 4096); from 2024 both store ceil(4096 v) / 4096,
+// which differs only where 4096 v is whole, as at 0.
 class CIEColorTest {
+  // X, Y, Z, then the colour before 2024 and from 2024.
   @ParameterizedTest(name = "({0}, {1}, {2})")
   @CsvSource({
-    "0, 0, 0, 1, 1, 1",
+    "0, 0, 0, 1, 1, 1, 0, 0, 0",
     // equal X, Y and Z are not grey, and red clips
-    "100, 100, 100, 4096, 4002, 3928",
-    "50, 50, 50, 3274, 2942, 2886",
+    "100, 100, 100, 4096, 4002, 3928, 4096, 4002, 3928",
+    "50, 50, 50, 3274, 2942, 2886, 3274, 2942, 2886",
     // negative linear red and blue clip to 0
-    "0, 100, 0, 0, 4096, 0",
+    "0, 100, 0, 0, 4096, 0, 0, 4096, 0",
     // out-of-range inputs are clamped to 0..100 first
-    "200, -5, 1e9, 4096, 0, 4096",
-    "Infinity, -Infinity, 108.884, 4096, 0, 4096",
+    "200, -5, 1e9, 4096, 0, 4096, 4096, 0, 4096",
+    "Infinity, -Infinity, 108.884, 4096, 0, 4096, 4096, 0, 4096",
     // a NaN anywhere makes every component 0.0, as in the C++ library
-    "NaN, NaN, NaN, 0, 0, 0",
-    "NaN, 100, NaN, 0, 0, 0",
-    "50, NaN, 50, 0, 0, 0",
+    "NaN, NaN, NaN, 0, 0, 0, 0, 0, 0",
+    "NaN, 100, NaN, 0, 0, 0, 0, 0, 0",
+    "50, NaN, 50, 0, 0, 0, 0, 0, 0",
   })
-  void toRGB(double x, double y, double z, int red, int green, int blue) {
+  void toRGB(double x, double y, double z, int red, int green, int blue, int redFrom2024,
+      int greenFrom2024, int blueFrom2024) {
     Color color = new CIEColor(x, y, z).toRGB();
-    assertEquals(red / 4096.0, color.red);
-    assertEquals(green / 4096.0, color.green);
-    assertEquals(blue / 4096.0, color.blue);
+    assertEquals(WpilibSeason.byRounding(red, redFrom2024) / 4096.0, color.red);
+    assertEquals(WpilibSeason.byRounding(green, greenFrom2024) / 4096.0, color.green);
+    assertEquals(WpilibSeason.byRounding(blue, blueFrom2024) / 4096.0, color.blue);
   }
 
   @ParameterizedTest(name = "compand({0})")

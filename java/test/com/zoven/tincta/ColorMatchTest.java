@@ -11,13 +11,15 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
-// The numbers are recomputed for wpilibj's Color, which stores
+// The numbers are recomputed for wpilibj's Color. Before 2024 it stores
 // (floor(4096 v) + 1) / 4096: pure red is (1, 1/4096, 1/4096), and every grey
-// normalises to 1366/4096 per component.
+// normalises to 1366/4096 per component. From 2024 it stores
+// ceil(4096 v) / 4096, as frc::Color does: pure red is (1, 0, 0), and the
+// numbers are the C++ library's of those seasons. Components are written with
+// a decimal point: from 2023 whole numbers choose Color's 0..255 constructor.
 class ColorMatchTest {
-  static final double kStep = 1.0 / 4096;
-  static final Color kRed = new Color(1, 0, 0);
-  static final Color kGreen = new Color(0, 1, 0);
+  static final Color kRed = new Color(1.0, 0.0, 0.0);
+  static final Color kGreen = new Color(0.0, 1.0, 0.0);
 
   static ColorMatch redAndGreen() {
     ColorMatch matcher = new ColorMatch();
@@ -27,8 +29,8 @@ class ColorMatchTest {
   }
 
   static void assertDarkest(ColorMatch.Result result) {
-    assertEquals(new Color(0, 0, 0), result.color);
-    assertEquals(kStep, result.color.red);
+    assertEquals(new Color(0.0, 0.0, 0.0), result.color);
+    assertEquals(WpilibSeason.byRounding(1.0 / 4096, 0.0), result.color.red);
     assertEquals(0.0, result.confidence);
   }
 
@@ -39,23 +41,35 @@ class ColorMatchTest {
     assertDarkest(empty.matchClosestColor(new Color(0.6, 0.3, 0.1)));
     assertEquals(Optional.empty(), empty.matchColor(new Color(0.6, 0.3, 0.1)));
 
-    // (-1, -1, -1) and NaN are the only colours wpilibj stores as exact zeros.
-    assertDarkest(redAndGreen().matchClosestColor(new Color(-1, -1, -1)));
+    // Before 2024, (-1, -1, -1) and NaN are the only colours wpilibj stores as
+    // exact zeros; from 2024 a NaN stays a NaN, whose sum is no more positive.
+    assertDarkest(redAndGreen().matchClosestColor(new Color(-1.0, -1.0, -1.0)));
     assertDarkest(redAndGreen().matchClosestColor(new Color(Double.NaN, Double.NaN, Double.NaN)));
   }
 
+  // The confidence before 2024, and from 2024.
   @ParameterizedTest(name = "({0}, {1}, {2})")
   @CsvSource({
-    "0.6, 0.3, 0.1, 0.639601",
-    // (0, 0, 0) holds one step per component: a grey like any other
-    "0, 0, 0, 0.422791",
-    // a tie: both targets at 0.577209, the first added wins
-    "0.5, 0.5, 0.5, 0.422791",
+    "0.6, 0.3, 0.1, 0.639601, 0.639465",
+    // a tie: both targets equally far, the first added wins
+    "0.5, 0.5, 0.5, 0.422791, 0.422650",
   })
-  void closestTargetAndConfidence(double r, double g, double b, double confidence) {
+  void closestTargetAndConfidence(double r, double g, double b, double midpoint, double ceiling) {
     ColorMatch.Result result = redAndGreen().matchClosestColor(new Color(r, g, b));
     assertSame(kRed, result.color);
-    assertEquals(confidence, result.confidence, 5e-7);
+    assertEquals(WpilibSeason.byRounding(midpoint, ceiling), result.confidence, 5e-7);
+  }
+
+  @Test
+  void blackIsAGreyBefore2024AndMatchesNothingFrom2024() {
+    // Before 2024 (0, 0, 0) holds one step per component: a grey like any other.
+    ColorMatch.Result result = redAndGreen().matchClosestColor(new Color(0.0, 0.0, 0.0));
+    if (WpilibSeason.ceilingRounding()) {
+      assertDarkest(result);
+    } else {
+      assertSame(kRed, result.color);
+      assertEquals(0.422791, result.confidence, 5e-7);
+    }
   }
 
   @Test
@@ -75,7 +89,7 @@ class ColorMatchTest {
     Optional<ColorMatch.Result> match = matcher.matchColor(input);
     assertTrue(match.isPresent());
     assertSame(kRed, match.get().color);
-    assertEquals(0.639601, match.get().confidence, 5e-7);
+    assertEquals(WpilibSeason.byRounding(0.639601, 0.639465), match.get().confidence, 5e-7);
     matcher.setConfidenceThreshold(0.0);
     assertTrue(matcher.matchColor(input).isPresent());
   }
@@ -96,7 +110,7 @@ class ColorMatchTest {
   @Test
   void farTargetIsReturnedWithConfidenceZeroButNeverMatches() {
     ColorMatch matcher = new ColorMatch();
-    Color cyan = new Color(0, 1, 1);
+    Color cyan = new Color(0.0, 1.0, 1.0);
     matcher.addColorMatch(cyan);
     ColorMatch.Result result = matcher.matchClosestColor(kRed);
     assertSame(cyan, result.color);

@@ -90,7 +90,7 @@ class LifecycleTest extends SensorTestBase {
     assertEquals(List.of("Red", "Green", "Blue", "IR", "Proximity"),
         values.stream().map(v -> v.name).collect(Collectors.toList()));
     for (Simulation.Value value : values) {
-      assertFalse(value.readonly, value.name);
+      assertEquals(Simulation.kInput, value.direction, value.name);
       assertEquals(0.0, value.value, value.name);
     }
     assertFalse(sensor.hasReset());

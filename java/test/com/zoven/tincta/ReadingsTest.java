@@ -15,7 +15,8 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 class ReadingsTest extends SensorTestBase {
-  // wpilibj's Color stores (floor(4096 v) + 1) / 4096 for v in [0, 1).
+  // wpilibj's Color stores (floor(4096 v) + 1) / 4096 for v in [0, 1) before
+  // 2024, ceil(4096 v) / 4096 from 2024.
   static final double kStep = 1.0 / 4096;
 
   @Test
@@ -43,31 +44,32 @@ class ReadingsTest extends SensorTestBase {
     chip.setFailReads(true);
     assertEquals(new RawColor(0, 0, 0, 0), sensor.getRawColor());
     assertEquals(new CIEColor(0.0, 0.0, 0.0), sensor.getCIEColor());
-    assertEquals(new Color(0, 0, 0), sensor.getColor());
-    assertEquals(kStep, sensor.getColor().red);
+    assertEquals(new Color(0.0, 0.0, 0.0), sensor.getColor());
+    assertEquals(WpilibSeason.byRounding(kStep, 0.0), sensor.getColor().red);
     assertEquals(0.0, sensor.getIR());
     assertEquals(0, sensor.getProximity());
     assertEquals(Optional.empty(), sensor.getSnapshot());
     assertFalse(sensor.isConnected());
   }
 
+  // Counts, then the colour in 1/4096 steps before 2024 and from 2024.
   @ParameterizedTest(name = "counts {0} {1} {2}")
   @CsvSource({
-    // v = 1/3: floor(1365.33) + 1 = 1366 steps
-    "100, 100, 100, 1366, 1366, 1366",
-    // 1.0 clamps to 1; 0 becomes one step
-    "500, 0, 0, 4096, 1, 1",
+    // v = 1/3: floor(1365.33) + 1 = ceil(1365.33) = 1366 steps
+    "100, 100, 100, 1366, 1366, 1366, 1366, 1366, 1366",
+    // 1.0 clamps to 1; 0 becomes one step before 2024 and stays 0 from 2024
+    "500, 0, 0, 4096, 1, 1, 4096, 0, 0",
     // 0.6, 0.3, 0.1 of the sum
-    "6000, 3000, 1000, 2458, 1229, 410",
+    "6000, 3000, 1000, 2458, 1229, 410, 2458, 1229, 410",
   })
   void colorIsNormalisedAndRoundedAsWpilibjDoes(long r, long g, long b, int red, int green,
-      int blue) {
+      int blue, int redFrom2024, int greenFrom2024, int blueFrom2024) {
     Tincta sensor = openConfigured();
     chip.setRawCounts(r, g, b, 7);
     Color color = sensor.getColor();
-    assertEquals(red * kStep, color.red);
-    assertEquals(green * kStep, color.green);
-    assertEquals(blue * kStep, color.blue);
+    assertEquals(WpilibSeason.byRounding(red, redFrom2024) * kStep, color.red);
+    assertEquals(WpilibSeason.byRounding(green, greenFrom2024) * kStep, color.green);
+    assertEquals(WpilibSeason.byRounding(blue, blueFrom2024) * kStep, color.blue);
   }
 
   @Test
@@ -126,7 +128,7 @@ class ReadingsTest extends SensorTestBase {
   void simulatedDarknessIsTheDarkestColor() {
     Tincta sensor = openSimulated(kPort);
     setSimulated(kPort, "Red", 0.5);
-    assertEquals(new Color(0, 0, 0), sensor.getColor());
+    assertEquals(new Color(0.0, 0.0, 0.0), sensor.getColor());
   }
 
   @Test

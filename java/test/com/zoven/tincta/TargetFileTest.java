@@ -69,8 +69,8 @@ class TargetFileTest {
   @Test
   void resultsCarryTheTargetsName() {
     ColorMatch matcher = new ColorMatch();
-    matcher.addColorMatch(new Color(1, 0, 0), "red");
-    matcher.addColorMatch(new Color(0, 1, 0));
+    matcher.addColorMatch(new Color(1.0, 0.0, 0.0), "red");
+    matcher.addColorMatch(new Color(0.0, 1.0, 0.0));
     matcher.setConfidenceThreshold(0.5);
     assertEquals("red", matcher.matchClosestColor(new Color(0.8, 0.1, 0.1)).name);
     Optional<ColorMatch.Result> green = matcher.matchColor(new Color(0.1, 0.8, 0.1));

@@ -58,13 +58,16 @@ class VectorsTest {
     return readings("snapshot", 0x08, "getSnapshot");
   }
 
-  // This library's column of a colour line: the tokens after "java".
+  // This library's column of a colour line on this season's wpilibj: the
+  // tokens after "java" before 2024, after "ceiling" (both libraries' values
+  // from 2024) from 2024.
   static String ours(SharedVectors.Line line) {
+    final String column = WpilibSeason.ceilingRounding() ? "ceiling" : "java";
     List<String> ours = new ArrayList<>();
     boolean inside = false;
     for (String token : line.expected) {
-      if (token.equals("cpp") || token.equals("java")) {
-        inside = token.equals("java");
+      if (token.equals("cpp") || token.equals("java") || token.equals("ceiling")) {
+        inside = token.equals(column);
       } else if (inside) {
         ours.add(token);
       }
@@ -85,8 +88,8 @@ class VectorsTest {
   @TestFactory
   Stream<DynamicTest> coloursFollowWpilibjsColor() throws IOException {
     SharedVectors vectors = SharedVectors.load();
-    Color red = new Color(1, 0, 0);
-    Color green = new Color(0, 1, 0);
+    Color red = new Color(1.0, 0.0, 0.0);
+    Color green = new Color(0.0, 1.0, 0.0);
     return Stream.of(
         vectors.lines("colour").stream().map(line -> DynamicTest.dynamicTest(line.toString(),
             () -> assertEquals(ours(line), eighths(Tincta.toColor(new Tincta.RawColor(

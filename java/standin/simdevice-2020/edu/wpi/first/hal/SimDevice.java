@@ -1,0 +1,50 @@
+package edu.wpi.first.hal;
+
+import com.zoven.standin.Simulation;
+
+/**
+ * Test stand-in for wpilibj 2020's simulated device: create() gives null when
+ * no device is granted, createDouble() null when the value is not created.
+ * Values take a readonly flag (true: the robot program sets it).
+ */
+public class SimDevice implements AutoCloseable {
+  private final int m_handle;
+
+  /** The device named name, or null when none is granted. */
+  public static SimDevice create(String name) {
+    int handle = Simulation.createDevice(name);
+    return handle <= 0 ? null : new SimDevice(handle);
+  }
+
+  /** The device named "name[index]", or null. */
+  public static SimDevice create(String name, int index) {
+    return create(name + "[" + index + "]");
+  }
+
+  /** The device named "name[index,channel]", or null. */
+  public static SimDevice create(String name, int index, int channel) {
+    return create(name + "[" + index + "," + channel + "]");
+  }
+
+  /** Wrap a handle. */
+  public SimDevice(int handle) {
+    m_handle = handle;
+  }
+
+  @Override
+  public void close() {
+    Simulation.freeDevice(m_handle);
+  }
+
+  /** The platform's handle. */
+  public int getNativeHandle() {
+    return m_handle;
+  }
+
+  /** A double value on this device, or null when the platform does not create it. */
+  public SimDouble createDouble(String name, boolean readonly, double initialValue) {
+    int handle = Simulation.createDouble(m_handle, name,
+        readonly ? Simulation.kOutput : Simulation.kInput, initialValue);
+    return handle <= 0 ? null : new SimDouble(handle);
+  }
+}
