@@ -13,7 +13,8 @@
 //   bus-transactions-per-second sync=<n> reader=<n>
 // With --check-goals the program fails when the reader blocks the loop more
 // than 1 us a cycle, reading directly blocks it less than 600 us, or the
-// reader makes more than one transaction per 100 ms measurement period.
+// reader makes more than one transaction per chip measurement (200 ms at the
+// default 19 bits: 5 a second, 5.1 allowed for the clock's jitter).
 
 #include <chrono>
 #include <cmath>
@@ -55,6 +56,8 @@ enum Mode : int64_t { kSync = 0, kReader = 1 };
 class Rig {
  public:
   explicit Rig(BusSpeed speed) : m_chip(std::make_shared<SensorEmulator>()) {
+    // The chip measures in real time, once per measurement period.
+    m_chip->SetClock(SensorEmulator::SteadyClock());
     m_chip->SetRawCounts(9000, 3400, 2300, 1800);
     m_chip->SetProximity(700);
     m_bus = TimedBus::Attach(m_chip, speed, kPort, Tincta::kAddress);
@@ -103,7 +106,7 @@ void BM_BlockedPerCycle(benchmark::State& state) {
 
 // One second of a 50 Hz loop and the bus traffic it causes. Reading directly,
 // the traffic comes in bursts each cycle: transactions over the elapsed time.
-// The reader's is periodic, and a one-second window would hold 9 or 10 of its
+// The reader's is periodic, and a one-second window would hold 4 or 5 of its
 // polls depending on phase: transactions between the first and the last,
 // over the time between them.
 void BM_TransactionsPerSecond(benchmark::State& state) {
@@ -230,9 +233,9 @@ int main(int argc, char** argv) {
   const double readerUs = reporter.BlockedUs("reader");
   const double syncRate = reporter.PerSecond("sync");
   const double readerRate = reporter.PerSecond("reader");
-  const bool met = readerUs <= 1.0 && syncUs >= 600.0 && readerRate <= 10.0;
+  const bool met = readerUs <= 1.0 && syncUs >= 600.0 && readerRate <= 5.1;
   if (checkGoals && !met) {
-    std::fprintf(stderr, "goals missed: reader <= 1 us and <= 10 transactions/s, sync >= 600 us\n");
+    std::fprintf(stderr, "goals missed: reader <= 1 us and <= 5.1 transactions/s, sync >= 600 us\n");
   }
   std::printf("loop-blocked-us-per-cycle sync=%.1f reader=%.3f\n", syncUs, readerUs);
   std::printf("bus-transactions-per-second sync=%.1f reader=%.1f\n", syncRate, readerRate);

@@ -14,37 +14,38 @@ namespace zoven {
 
 namespace {
 
-using std::chrono::microseconds;
-using std::chrono::milliseconds;
+using Clock = TinctaReader::Clock;
 
-// Time between measurements for each rate code, indexed by the code; codes
-// outside the tables (a program may cast any int) fall back to the default.
-constexpr milliseconds kColorPeriods[] = {milliseconds(25),  milliseconds(50),
-                                          milliseconds(100), milliseconds(200),
-                                          milliseconds(500), milliseconds(1000),
-                                          milliseconds(2000)};
-constexpr microseconds kProximityPeriods[] = {
-    microseconds(6250),  microseconds(6250),  microseconds(12500),  microseconds(25000),
-    microseconds(50000), microseconds(100000), microseconds(200000), microseconds(400000)};
-
-template <typename Period, std::size_t N>
-Period PeriodOf(const Period (&table)[N], int code, Period fallback) {
-  if (code < 0 || static_cast<std::size_t>(code) >= N) {
-    return fallback;
+// A time that many periods and timeouts never reach: t + d, or the clock's
+// last time point when that sum would overflow.
+Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
+  if (d > Clock::duration::zero() && t > Clock::time_point::max() - d) {
+    return Clock::time_point::max();
   }
-  return table[code];
+  return t + d;
 }
 
-bool SameColor(const Tincta::Settings& a, const Tincta::Settings& b) {
-  return a.colorResolution == b.colorResolution && a.colorRate == b.colorRate;
-}
-bool SameProximity(const Tincta::Settings& a, const Tincta::Settings& b) {
-  return a.proximityResolution == b.proximityResolution && a.proximityRate == b.proximityRate;
-}
-bool SameLED(const Tincta::Settings& a, const Tincta::Settings& b) {
-  return a.ledFrequency == b.ledFrequency && a.ledCurrent == b.ledCurrent &&
-         a.ledPulses == b.ledPulses;
-}
+// The longest a thread sleeps in one go. A standard library may add a
+// timeout to the present time, or turn a steady deadline into one on the
+// system clock, so each wait stays far from the range's end; a longer wait
+// is taken in steps.
+constexpr auto kLongestSleep = std::chrono::hours(24);
+
+class SteadyTime final : public TinctaReader::TimeSource {
+ public:
+  Clock::time_point Now() override { return Clock::now(); }
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                 Clock::time_point deadline) override {
+    const Clock::time_point now = Clock::now();
+    if (deadline <= now) {
+      return;
+    }
+    wake.wait_until(lock, deadline - now > kLongestSleep ? now + kLongestSleep : deadline);
+  }
+};
+
+// The configuration groups, as bits of PendingSettings::groups.
+constexpr uint32_t Bit(std::size_t group) { return uint32_t{1} << group; }
 
 #if defined(_WIN32) || defined(__CYGWIN__)
 // As in Tincta.cpp: make the DLL emit the inline constant its users may bind
@@ -57,14 +58,20 @@ bool SameLED(const Tincta::Settings& a, const Tincta::Settings& b) {
 TinctaReader::TinctaReader(frc::I2C::Port port) : TinctaReader(std::make_unique<Tincta>(port)) {}
 
 TinctaReader::TinctaReader(std::unique_ptr<Tincta> sensor)
-    : TinctaReader(std::move(sensor), nullptr) {}
+    : TinctaReader(std::move(sensor), nullptr, nullptr) {}
 
-TinctaReader::TinctaReader(Tincta& sensor) : TinctaReader(nullptr, &sensor) {}
+TinctaReader::TinctaReader(Tincta& sensor) : TinctaReader(nullptr, &sensor, nullptr) {}
 
-TinctaReader::TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed)
-    : m_owned(std::move(owned)), m_sensor(borrowed != nullptr ? borrowed : m_owned.get()) {
+TinctaReader::TinctaReader(std::unique_ptr<Tincta> sensor, std::shared_ptr<TimeSource> time)
+    : TinctaReader(std::move(sensor), nullptr, std::move(time)) {}
+
+TinctaReader::TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed,
+                           std::shared_ptr<TimeSource> time)
+    : m_owned(std::move(owned)),
+      m_sensor(borrowed != nullptr ? borrowed : m_owned.get()),
+      m_time(time ? std::move(time) : std::make_shared<SteadyTime>()) {
   if (m_sensor == nullptr) {
-    detail::ReportToDriverStation("TinctaReader was given no ZOVEN color sensor");
+    detail::ReportToDriverStation(chip::kNoSensorMessage);
   } else {
     m_pending.values = m_sensor->GetSettings();
   }
@@ -74,21 +81,19 @@ TinctaReader::TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed)
 }
 
 TinctaReader::~TinctaReader() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stopping = true;
-  }
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_stopping = true;
   m_wake.notify_all();
   m_polled.notify_all();
+  // A woken waiter still has to take the mutex again on its way out: free
+  // nothing until the last one has.
+  m_left.wait(lock, [&] { return m_waiters == 0; });
+  lock.unlock();
   m_thread.join();
 }
 
 TinctaReader::Clock::duration TinctaReader::PeriodFor(const Tincta::Settings& settings) {
-  const Clock::duration color = PeriodOf(kColorPeriods, static_cast<int>(settings.colorRate),
-                                         milliseconds(100));
-  const Clock::duration proximity = PeriodOf(
-      kProximityPeriods, static_cast<int>(settings.proximityRate), microseconds(50000));
-  return std::max(color, proximity);
+  return chip::MeasurementPeriod(settings);
 }
 
 TinctaReader::Reading TinctaReader::GetReading() {
@@ -106,9 +111,16 @@ bool TinctaReader::IsConnected() const {
 
 bool TinctaReader::WaitForPolls(uint64_t count, Clock::duration timeout) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  return m_polled.wait_for(lock, timeout,
-                           [&] { return m_stopping || m_latest.polls >= count; }) &&
-         !m_stopping;
+  const Clock::time_point deadline = SaturatingAdd(m_time->Now(), timeout);
+  ++m_waiters;
+  while (!m_stopping && m_latest.polls < count && m_time->Now() < deadline) {
+    m_time->WaitUntil(lock, m_polled, deadline);
+  }
+  const bool reached = !m_stopping && m_latest.polls >= count;
+  if (--m_waiters == 0 && m_stopping) {
+    m_left.notify_all();
+  }
+  return reached;
 }
 
 void TinctaReader::SetPeriod(Clock::duration period) {
@@ -120,7 +132,6 @@ void TinctaReader::SetPeriod(Clock::duration period) {
       m_fixedPeriod = std::max<Clock::duration>(period, kMinimumPeriod);
     }
     m_period = m_fixedPeriod != Clock::duration::zero() ? m_fixedPeriod : m_ratePeriod;
-    m_periodChanged = true;
   }
   m_wake.notify_all();
 }
@@ -136,87 +147,77 @@ uint64_t TinctaReader::GetResetCount() const {
 }
 
 template <typename Change>
-void TinctaReader::Ask(Change change) {
+void TinctaReader::Ask(uint32_t groups, Change change) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    change(m_pending);
+    change(m_pending.values);
+    m_pending.groups |= groups;
     m_settingsChanged = true;
   }
   m_wake.notify_all();
 }
 
 void TinctaReader::SetGain(Tincta::GainFactor gain) {
-  Ask([&](PendingSettings& p) {
-    p.values.gain = gain;
-    p.gain = true;
-  });
+  Ask(Bit(chip::kGainGroup), [&](Tincta::Settings& s) { s.gain = gain; });
 }
 
 void TinctaReader::ConfigureColorSensor(Tincta::ColorResolution res,
                                         Tincta::ColorMeasurementRate rate) {
-  Ask([&](PendingSettings& p) {
-    p.values.colorResolution = res;
-    p.values.colorRate = rate;
-    p.color = true;
+  Ask(Bit(chip::kColorRateGroup), [&](Tincta::Settings& s) {
+    s.colorResolution = res;
+    s.colorRate = rate;
   });
 }
 
 void TinctaReader::ConfigureProximitySensor(Tincta::ProximityResolution res,
                                             Tincta::ProximityMeasurementRate rate) {
-  Ask([&](PendingSettings& p) {
-    p.values.proximityResolution = res;
-    p.values.proximityRate = rate;
-    p.proximity = true;
+  Ask(Bit(chip::kProximityRateGroup), [&](Tincta::Settings& s) {
+    s.proximityResolution = res;
+    s.proximityRate = rate;
   });
 }
 
 void TinctaReader::ConfigureProximitySensorLED(Tincta::LEDPulseFrequency freq,
                                                Tincta::LEDCurrent current, uint8_t pulses) {
-  Ask([&](PendingSettings& p) {
-    p.values.ledFrequency = freq;
-    p.values.ledCurrent = current;
-    p.values.ledPulses = pulses;
-    p.led = true;
+  Ask(Bit(chip::kLEDGroup) | Bit(chip::kPulsesGroup), [&](Tincta::Settings& s) {
+    s.ledFrequency = freq;
+    s.ledCurrent = current;
+    s.ledPulses = pulses;
   });
 }
 
 // Write what is pending, on the reader's thread and without the lock held.
-// Each flag left set names a write that did not stick.
-void TinctaReader::ApplySettings(PendingSettings& pending) {
-  const Tincta::Settings& want = pending.values;
-  if (pending.gain) {
-    m_sensor->SetGain(want.gain);
-    pending.gain = m_sensor->GetSettings().gain != want.gain;
+// Each group bit left set names a write that did not stick. True when the
+// chip now measures under other settings than before.
+bool TinctaReader::ApplySettings(PendingSettings& pending) {
+  bool changed = false;
+  for (std::size_t i = 0; i < chip::kConfigGroupCount; ++i) {
+    if ((pending.groups & Bit(i)) == 0) {
+      continue;
+    }
+    const chip::ConfigGroup& group = chip::kConfigGroups[i];
+    // Only this group's fields change; the others stay as the sensor has
+    // them until their own write sticks.
+    Tincta::Settings wanted = m_sensor->GetSettings();
+    const bool differs = !group.Same(wanted, pending.values);
+    group.take(pending.values, wanted);
+    m_sensor->Commit(group, wanted);
+    if (group.Same(m_sensor->GetSettings(), pending.values)) {
+      pending.groups &= ~Bit(i);
+      changed |= differs;
+    }
   }
-  if (pending.color) {
-    m_sensor->ConfigureColorSensor(want.colorResolution, want.colorRate);
-    pending.color = !SameColor(m_sensor->GetSettings(), want);
-  }
-  if (pending.proximity) {
-    m_sensor->ConfigureProximitySensor(want.proximityResolution, want.proximityRate);
-    pending.proximity = !SameProximity(m_sensor->GetSettings(), want);
-  }
-  if (pending.led) {
-    m_sensor->ConfigureProximitySensorLED(want.ledFrequency, want.ledCurrent, want.ledPulses);
-    pending.led = !SameLED(m_sensor->GetSettings(), want);
-  }
+  return changed;
 }
 
 // With the lock held: forget what was written, unless it was asked for again
-// meanwhile, and follow the rates.
+// meanwhile, and follow the chip's period.
 void TinctaReader::SettleSettings(const PendingSettings& tried, const PendingSettings& left) {
-  const Tincta::Settings& now = m_pending.values;
-  if (tried.gain && !left.gain && now.gain == tried.values.gain) {
-    m_pending.gain = false;
-  }
-  if (tried.color && !left.color && SameColor(now, tried.values)) {
-    m_pending.color = false;
-  }
-  if (tried.proximity && !left.proximity && SameProximity(now, tried.values)) {
-    m_pending.proximity = false;
-  }
-  if (tried.led && !left.led && SameLED(now, tried.values)) {
-    m_pending.led = false;
+  for (std::size_t i = 0; i < chip::kConfigGroupCount; ++i) {
+    const bool written = (tried.groups & ~left.groups & Bit(i)) != 0;
+    if (written && chip::kConfigGroups[i].Same(m_pending.values, tried.values)) {
+      m_pending.groups &= ~Bit(i);
+    }
   }
   m_ratePeriod = PeriodFor(m_sensor->GetSettings());
   if (m_fixedPeriod == Clock::duration::zero()) {
@@ -224,10 +225,18 @@ void TinctaReader::SettleSettings(const PendingSettings& tried, const PendingSet
   }
 }
 
+// With the lock held: the chip measures under new settings from when on.
+// Data-ready bits seen within a period of it may be those of a measurement
+// made before, so none is trusted until the chip has had a period to measure
+// anew; the next poll is due then too.
+void TinctaReader::Restarted(Clock::time_point when) {
+  m_trustFrom = SaturatingAdd(when, m_ratePeriod);
+  m_anchored = true;
+  m_anchor = when;
+}
+
 void TinctaReader::Run() {
   std::unique_lock<std::mutex> lock(m_mutex);
-  bool polledOnce = false;
-  Clock::time_point lastStart{};
   for (;;) {
     if (m_stopping) {
       return;
@@ -241,33 +250,41 @@ void TinctaReader::Run() {
       const PendingSettings tried = m_pending;
       PendingSettings left = tried;
       lock.unlock();
-      ApplySettings(left);
+      const bool changed = ApplySettings(left);
+      const Clock::time_point written = m_time->Now();
       lock.lock();
       SettleSettings(tried, left);
+      if (changed) {
+        Restarted(written);
+      }
       continue;
     }
-    m_periodChanged = false;
     // From the start of one poll to the start of the next: never more than
     // one poll per period, however late the thread wakes.
-    const Clock::time_point due = lastStart + m_period;
-    if (polledOnce && Clock::now() < due) {
-      m_wake.wait_until(lock, due,
-                        [&] { return m_stopping || m_settingsChanged || m_periodChanged; });
-      continue;
+    if (m_anchored) {
+      const Clock::time_point due = SaturatingAdd(m_anchor, m_period);
+      if (m_time->Now() < due) {
+        m_time->WaitUntil(lock, m_wake, due);
+        continue;
+      }
     }
-    polledOnce = true;
-    lastStart = Clock::now();
+    m_anchored = true;
+    m_anchor = m_time->Now();
     // Writes that failed earlier are tried again with each poll.
     const PendingSettings retry = m_pending;
-    lock.unlock();
     PendingSettings left = retry;
-    if (m_sensor != nullptr && retry.Any()) {
-      ApplySettings(left);
-    }
-    const Outcome outcome = Poll();
+    lock.unlock();
+    const bool changed = m_sensor != nullptr && retry.groups != 0 && ApplySettings(left);
+    Outcome outcome = Poll();
+    // Data-ready bits read just after a write are from before it.
+    outcome.measured = outcome.measured && !changed;
+    outcome.proximityMeasured = outcome.proximityMeasured && !changed;
     lock.lock();
-    if (m_sensor != nullptr && retry.Any()) {
+    if (m_sensor != nullptr && retry.groups != 0) {
       SettleSettings(retry, left);
+    }
+    if (changed || outcome.restarted) {
+      Restarted(outcome.when);
     }
     Publish(outcome);
     m_polled.notify_all();
@@ -282,29 +299,32 @@ TinctaReader::Outcome TinctaReader::Poll() {
     return outcome;
   }
   const std::optional<Tincta::StatusSnapshot> read = m_sensor->GetStatusSnapshot();
-  outcome.when = Clock::now();
+  outcome.when = m_time->Now();
   if (!read) {
     return outcome;
   }
   outcome.connected = true;
-  const bool reset = read->status.resetFlag != 0;
-  // The counts of a chip that has reset, or is not yet restored, are not a
-  // measurement: its measurements are off.
-  outcome.measured = !reset && !m_healing;
-  if (reset) {
+  const Tincta::MainStatus& status = read->status;
+  if (status.resetFlag != 0) {
     outcome.reset = true;
     m_healing = true;
-    detail::ReportWarningToDriverStation(
-        "ZOVEN color sensor has reset; restoring its settings");
+    detail::ReportWarningToDriverStation(chip::kResetWarningMessage);
   }
   if (m_healing) {
+    // The counts of a chip that has reset, or is not yet restored, are not a
+    // measurement: its measurements are off.
     m_healing = !m_sensor->Reinitialize();
+    outcome.restarted = !m_healing;
+    outcome.when = m_time->Now();
+    return outcome;
   }
-  if (outcome.measured) {
-    outcome.raw = read->snapshot.color;
-    outcome.color = Tincta::ToColor(read->snapshot.color);
-    outcome.proximity = read->snapshot.proximity;
-  }
+  // Simulated values are a measurement at every poll; the chip says in its
+  // status which channels it has measured since the status was last read.
+  const bool simulated = m_sensor->Simulated();
+  const bool trusted = outcome.when >= m_trustFrom;
+  outcome.measured = trusted && (simulated || status.lightDataReady != 0);
+  outcome.proximityMeasured = trusted && (simulated || status.proximityDataReady != 0);
+  outcome.snapshot = read->snapshot;
   return outcome;
 }
 
@@ -314,10 +334,13 @@ void TinctaReader::Publish(const Outcome& outcome) {
   if (outcome.reset) {
     ++m_resets;
   }
+  if (outcome.proximityMeasured) {
+    m_latest.proximity = outcome.snapshot.proximity;
+  }
   if (outcome.measured) {
-    m_latest.raw = outcome.raw;
-    m_latest.color = outcome.color;
-    m_latest.proximity = outcome.proximity;
+    m_latest.raw = outcome.snapshot.color;
+    m_latest.color = Tincta::ToColor(outcome.snapshot.color);
+    m_latest.proximity = outcome.snapshot.proximity;
     m_latest.measuredAt = outcome.when;
     ++m_latest.sequence;
   }

@@ -12,7 +12,7 @@ set(CMAKE_CXX_COMPILER ${TINCTA_CROSS_TRIPLE}-g++)
 # argument passing changed in GCC 7.1; everything here is built by one GCC.
 set(_tincta_arm_flags "-march=armv7-a -mtune=cortex-a9 -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi")
 # Every binary is held to the symbol versions of the robot's C and C++
-# runtime (glibc 2.27, GCC 7): the build forces this header into each file.
+# runtime (glibc 2.24, GCC 7 up to 2022): the build forces this header into each file.
 set(TINCTA_TARGET_COMPAT_HEADER "${CMAKE_CURRENT_LIST_DIR}/athena-symbols.h")
 set(CMAKE_C_FLAGS_INIT "${_tincta_arm_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_tincta_arm_flags}")

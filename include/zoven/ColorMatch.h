@@ -1,5 +1,12 @@
 #pragma once
 
+// A program built with MSVC cannot use the MinGW-built library's C++
+// classes; there this header gives the same classes written inline over the
+// C interface, so that robot code includes it unchanged on every compiler.
+#if defined(_MSC_VER)
+#include "zoven/TinctaInline.h"
+#else
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -114,3 +121,5 @@ class TINCTA_API ColorMatch {
 };
 
 }  // namespace zoven
+
+#endif  // defined(_MSC_VER)

@@ -6,9 +6,9 @@
 // Tincta.dll: the same
 // names and methods, written inline over the C interface (zoven/TinctaC.h),
 // so that the program's own compiler builds them and only C calls cross into
-// the library. Include this header instead of zoven/Tincta.h,
-// zoven/TinctaReader.h, zoven/ColorMatch.h and zoven/CIEColor.h, never
-// together with them.
+// the library. Under MSVC, zoven/Tincta.h, zoven/TinctaReader.h,
+// zoven/ColorMatch.h and zoven/CIEColor.h lead here by themselves; with
+// another compiler include this header instead of them, never together.
 //
 // Differences from the library's own classes: Tincta does not derive from
 // frc::ErrorBase (the library never sets that error state) and does not

@@ -1,5 +1,12 @@
 #pragma once
 
+// A program built with MSVC cannot use the MinGW-built library's C++
+// classes; there this header gives the same classes written inline over the
+// C interface, so that robot code includes it unchanged on every compiler.
+#if defined(_MSC_VER)
+#include "zoven/TinctaInline.h"
+#else
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,22 +26,32 @@ namespace zoven {
 /// Reads a sensor on a thread of its own, so that a robot loop takes the
 /// latest measurement without waiting on the bus.
 ///
-/// The reader polls once per measurement period: by default the longer of the
-/// colour and proximity measurement rates the sensor is set to (100 ms with
-/// the default configuration), or a period set with SetPeriod. Each poll is
-/// one transaction, which brings the status with the data: when the status
-/// shows that the sensor has reset, the reader reports it once to the driver
-/// station and restores the sensor (Tincta::Reinitialize) with the settings
-/// last set, trying again at every poll until that succeeds. Settings changed
-/// through the reader are written on its thread; one that fails is tried again
-/// at the next poll.
+/// The reader polls once per chip measurement: the chip completes a colour
+/// measurement once per the longer of its colour measurement rate and its
+/// integration time (200 ms with the default 19 bits, 400 ms at 20 bits) and
+/// a proximity measurement once per proximity rate, and the reader polls at
+/// the longer of the two (PeriodFor), or at a period set with SetPeriod. Each
+/// poll is one transaction, which brings the status with the data: the
+/// status's data-ready bits say whether the chip has completed a measurement
+/// since the last poll. Only a new colour measurement is published as new
+/// (sequence, isNew, measuredAt); a new proximity measurement updates the
+/// reading's proximity alone. When
+/// the status shows that the sensor has reset, the reader reports it once to
+/// the driver station and restores the sensor (Tincta::Reinitialize) with the
+/// settings last set, trying again at every poll until that succeeds. Settings
+/// changed through the reader are written on its thread; one that fails is
+/// tried again at the next poll. After a restore or a settings change nothing
+/// is published until the chip has had a period to measure under the new
+/// settings.
 ///
 /// Thread safety: every member function may be called from any thread at any
-/// time, up to the destructor. GetReading and IsConnected never touch the bus and hold a lock only
-/// to copy a small record, so they take constant time whatever the bus does.
-/// While a reader uses a sensor, leave the sensor itself alone: all of its
-/// traffic goes through the reader's thread. Destruction stops the thread,
-/// after the transfer in flight, if any, has ended.
+/// time, up to the destructor. GetReading and IsConnected never touch the bus
+/// and hold a lock only to copy a small record, so they take constant time
+/// whatever the bus does. While a reader uses a sensor, leave the sensor
+/// itself alone: all of its traffic goes through the reader's thread.
+/// Destruction wakes every WaitForPolls in progress and lets it return before
+/// anything is freed, then stops the thread after the transfer in flight, if
+/// any, has ended; calls that start after the destructor has are not allowed.
 class TINCTA_API TinctaReader {
  public:
   /// The clock readings are stamped with.
@@ -46,6 +63,21 @@ class TINCTA_API TinctaReader {
   /// The latest measurement, as robot code sees it.
   using Reading = TinctaReading;
 
+  /// Where a reader takes the time from, and how its threads wait for a time
+  /// to come: the machine's steady clock unless the program gives its own
+  /// (a simulation or a test that moves time by hand).
+  class TimeSource {
+   public:
+    virtual ~TimeSource() = default;
+    /// The present time.
+    virtual Clock::time_point Now() = 0;
+    /// Wait on wake, whose mutex lock holds, until Now() has reached deadline
+    /// or wake is notified. May return early: the caller checks again.
+    /// Clock::time_point::max() is a deadline that never comes.
+    virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                           Clock::time_point deadline) = 0;
+  };
+
   /// Build a sensor on port, as Tincta's constructor does on this thread,
   /// and read it.
   explicit TinctaReader(frc::I2C::Port port);
@@ -53,7 +85,11 @@ class TINCTA_API TinctaReader {
   explicit TinctaReader(std::unique_ptr<Tincta> sensor);
   /// Read a sensor that stays the caller's; it must outlive the reader.
   explicit TinctaReader(Tincta& sensor);
-  /// Stop the thread, waiting for the transfer in flight to end.
+  /// Read a sensor and own it, taking the time from time (the steady clock
+  /// when null).
+  TinctaReader(std::unique_ptr<Tincta> sensor, std::shared_ptr<TimeSource> time);
+  /// Wake and let out every WaitForPolls, then stop the thread, waiting for
+  /// the transfer in flight to end.
   ~TinctaReader();
 
   TinctaReader(const TinctaReader&) = delete;
@@ -69,13 +105,16 @@ class TINCTA_API TinctaReader {
   bool IsConnected() const;
 
   /// Wait until count polls have ended in all, successful or not (see
-  /// Reading::polls), or until timeout. False on timeout, or when the reader
-  /// is stopping. For tools and tests; a robot loop should not wait.
+  /// Reading::polls), or until timeout has passed on the reader's clock;
+  /// Clock::duration::max() waits as long as it takes. False on timeout, or
+  /// when the reader is being destroyed. For tools and tests; a robot loop
+  /// should not wait.
   bool WaitForPolls(uint64_t count, Clock::duration timeout);
 
   /// Poll every period (at least kMinimumPeriod); zero or less returns to the
-  /// period derived from the measurement rates. Takes effect from the next
-  /// poll on.
+  /// period the chip measures at (PeriodFor). Takes effect at once, counted
+  /// from the start of the last poll; Clock::duration::max() means no more
+  /// polls until told otherwise.
   void SetPeriod(Clock::duration period);
 
   /// The period between polls now in use.
@@ -95,63 +134,69 @@ class TINCTA_API TinctaReader {
   /// Resets seen since the reader started.
   uint64_t GetResetCount() const;
 
-  /// The polling period the measurement rates call for: the longer of the
-  /// colour and proximity measurement rates.
+  /// The polling period that gives one poll per chip measurement at these
+  /// settings (chip::MeasurementPeriod): 200 ms at the defaults.
   static Clock::duration PeriodFor(const Tincta::Settings& settings);
 
  private:
-  // Settings asked for and not yet written successfully.
+  // Settings asked for and not yet written successfully: a bit per
+  // configuration group (chip::kConfigGroups), and the values.
   struct PendingSettings {
-    bool gain = false;
-    bool color = false;
-    bool proximity = false;
-    bool led = false;
+    uint32_t groups = 0;
     Tincta::Settings values;
-    bool Any() const { return gain || color || proximity || led; }
   };
 
   // What one poll brought.
   struct Outcome {
     bool connected = false;  // the transaction succeeded
     bool reset = false;      // its status showed a reset
-    bool measured = false;   // its counts are a measurement
-    Tincta::RawColor raw{0, 0, 0, 0};
-    frc::Color color;
-    uint32_t proximity = 0;
+    bool measured = false;   // it brought a new colour measurement
+    bool proximityMeasured = false;  // it brought a new proximity measurement
+    bool restarted = false;  // the chip's measurements started again (restored)
+    Tincta::Snapshot snapshot{Tincta::RawColor(0, 0, 0, 0), 0};  // what it read
     Clock::time_point when{};
   };
 
-  TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed);
+  TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed,
+               std::shared_ptr<TimeSource> time);
   template <typename Change>
-  void Ask(Change change);
+  void Ask(uint32_t groups, Change change);
   void Run();
   Outcome Poll();
-  void ApplySettings(PendingSettings& pending);
+  bool ApplySettings(PendingSettings& pending);
   void SettleSettings(const PendingSettings& tried, const PendingSettings& left);
+  void Restarted(Clock::time_point when);
   void Publish(const Outcome& outcome);
 
   std::unique_ptr<Tincta> m_owned;
   Tincta* m_sensor;  // m_owned, or the caller's; null when given none
+  std::shared_ptr<TimeSource> m_time;
 
   // Guards everything below except m_thread and the reader thread's own state.
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;    // settings asked for, period changed, or stopping
-  std::condition_variable m_polled;  // a poll ended
+  std::condition_variable m_polled;  // a poll ended, or stopping
+  std::condition_variable m_left;    // the last waiter in WaitForPolls left
   Reading m_latest;
   uint64_t m_seenSequence = 0;
   uint64_t m_resets = 0;
+  int m_waiters = 0;                 // threads inside WaitForPolls
   bool m_stopping = false;
   bool m_settingsChanged = false;    // m_pending has news the thread has not looked at
-  bool m_periodChanged = false;
   PendingSettings m_pending;
-  Clock::duration m_fixedPeriod{0};  // zero: the rates decide
-  Clock::duration m_ratePeriod{0};   // what the rates call for
+  Clock::duration m_fixedPeriod{0};  // zero: the chip's period decides
+  Clock::duration m_ratePeriod{0};   // the chip's period
   Clock::duration m_period{0};       // the period in use
+  bool m_anchored = false;           // m_anchor holds; until then poll at once
+  Clock::time_point m_anchor{};      // the next poll is due a period after it
 
   // The reader thread's own state, touched by no other thread.
-  bool m_healing = false;  // a reset was seen and Reinitialize has not yet succeeded
+  bool m_healing = false;       // a reset was seen and Reinitialize has not yet succeeded
+  Clock::time_point m_trustFrom{Clock::time_point::min()};  // data-ready counts from then on
 
   std::thread m_thread;  // last, so that it starts after everything it uses
 };
 
 }  // namespace zoven
+
+#endif  // defined(_MSC_VER)

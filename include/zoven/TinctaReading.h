@@ -21,13 +21,14 @@ struct TinctaReading {
   chip::RawColor raw{0, 0, 0, 0};
   /// Red, green and blue divided by their sum, as Tincta::GetColor gives it.
   frc::Color color;
-  /// Proximity count, higher is closer.
+  /// Proximity count, higher is closer: the chip's latest proximity
+  /// measurement, which it may complete more often than colour.
   uint32_t proximity = 0;
   /// When the chip's measurement was read; the clock's epoch before the
   /// first one.
   Clock::time_point measuredAt{};
-  /// New measurements so far: 0 before the first one, and one more with each
-  /// measurement the chip completed under the settings in force.
+  /// New colour measurements so far: 0 before the first one, and one more
+  /// with each measurement the chip completed under the settings in force.
   uint64_t sequence = 0;
   /// Polls made so far, successful or not.
   uint64_t polls = 0;

@@ -29,7 +29,7 @@ ensure_packages() {
 
 # The packages every native build needs.
 HOST_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-               libcli11-dev nlohmann-json3-dev libxml2-utils)
+               libcli11-dev nlohmann-json3-dev libxml2-utils python3)
 
 # pe_imports DLL: what a Windows DLL or program imports, one "DLL FUNCTION"
 # line per function (llvm-objdump; Debian: llvm-14).

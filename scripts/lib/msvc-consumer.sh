@@ -64,6 +64,27 @@ log "MSVC-ABI consumer: clang for x86_64-pc-windows-msvc, lld-link, Tincta.lib"
   /out:"$work/MsvcConsumer.exe" "$work/MsvcConsumer.obj" \
   "$tincta_lib" "$work/hal.lib" "$work/TinctaTestBench.lib" "$work/ucrtbase.lib"
 
+# C++ robot code for the MSVC ABI, including the plain public headers: under
+# _MSC_VER they must lead to the inline classes. Compiled against libc++'s
+# headers, with wine's msvcrt headers for the C runtime's (tests/msvc/cxx-shim
+# fills their gaps). Not linked: that needs a C++ runtime for the MSVC ABI
+# (Microsoft's, or a Windows build of libc++), which Debian does not ship.
+log "MSVC-ABI C++ consumer: plain headers, compiled for x86_64-pc-windows-msvc"
+wine_msvcrt=/usr/include/wine/wine/msvcrt
+[ -f "$wine_msvcrt/stdio.h" ] || die "wine's msvcrt headers are needed (Debian: libwine-dev)"
+libcxx=/usr/lib/llvm-14/include/c++/v1
+[ -f "$libcxx/string" ] || die "libc++'s headers are needed (Debian: libc++-14-dev)"
+"$clang" --target=x86_64-pc-windows-msvc -fms-compatibility -fms-extensions -std=c++17 -O2 \
+  -Wall -Wextra -Werror -nostdinc \
+  -isystem "$TINCTA_ROOT/tests/msvc/cxx-shim" -isystem "$libcxx" \
+  -isystem "$("${clang%++-14}-14" -print-resource-dir)/include" \
+  -isystem "$wine_msvcrt" -isystem /usr/include/wine/wine/windows \
+  "-DWINE_MSVCRT_MATH_H=<$wine_msvcrt/math.h>" "-DWINE_MSVCRT_TIME_H=<$wine_msvcrt/time.h>" \
+  -D_LIBCPP_NO_VCRUNTIME \
+  -I"$TINCTA_ROOT/include" -I"$TINCTA_ROOT/platform/include" \
+  -c "$TINCTA_ROOT/tests/msvc/InlineConsumer.cpp" -o "$work/InlineConsumer.obj"
+echo "InlineConsumer.obj: the plain headers compiled to the inline classes for the MSVC ABI"
+
 # What Tincta.dll needs must be on a Windows machine with the platform
 # installed: the system's DLLs and the HAL's C calls, nothing built by MinGW.
 imports="$(pe_imports "$tincta_dll")"

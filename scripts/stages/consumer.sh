@@ -35,7 +35,11 @@ cp -r examples/robot "$work/robot-src"
 cmake -S "$work/robot-src" -B "$work/robot" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/robot"
-"$work/robot/tincta_robot_example" 60
+# From its own folder, as a GradleRIO simulation runs, so that it finds its
+# deployed targets; a missing or bad file would show as a report naming it.
+out="$(cd "$work/robot-src" && "$work/robot/tincta_robot_example" 60)"
+echo "$out"
+! grep -q 'targets.json: ' <<<"$out" || die "the robot example did not load its deployed targets"
 
 log "a C++14 project that links Tincta::Tincta alone starts as built"
 mkdir -p "$work/minimal"

@@ -300,6 +300,7 @@ TEST_F(CSensorTest, SimulatedSensorReadsTheSimulatedValues) {
 TEST_F(CSensorTest, ReaderPollsInTheBackground) {
   m_chip->SetRawCounts(100, 200, 300, 400);
   m_chip->SetProximity(9);
+  m_chip->SetClock(SensorEmulator::SteadyClock());
   ZovenTincta* sensor = Open();
   // One reader of its own sensor, one of the caller's.
   ZovenTinctaReader* readers[2] = {};
@@ -307,10 +308,16 @@ TEST_F(CSensorTest, ReaderPollsInTheBackground) {
   ASSERT_EQ(ZovenTinctaReader_CreateFor(sensor, &readers[1]), ZOVEN_OK);
   for (ZovenTinctaReader* reader : readers) {
     int32_t flag = 0;
-    ASSERT_EQ(ZovenTinctaReader_WaitForPolls(reader, 1, 10'000'000'000, &flag), ZOVEN_OK);
-    EXPECT_EQ(flag, 1);
+    // The longest timeout waits as long as it takes: here, for the chip's
+    // first measurement.
     ZovenReading reading{};
     ASSERT_EQ(ZovenTinctaReader_GetReading(reader, &reading), ZOVEN_OK);
+    while (reading.sequence == 0) {
+      ASSERT_EQ(ZovenTinctaReader_WaitForPolls(reader, reading.polls + 1, INT64_MAX, &flag),
+                ZOVEN_OK);
+      ASSERT_EQ(flag, 1);
+      ASSERT_EQ(ZovenTinctaReader_GetReading(reader, &reading), ZOVEN_OK);
+    }
     EXPECT_EQ(Tincta::RawColor(reading.raw.red, reading.raw.green, reading.raw.blue,
                                reading.raw.ir),
               Tincta::RawColor(100, 200, 300, 400));
@@ -319,17 +326,19 @@ TEST_F(CSensorTest, ReaderPollsInTheBackground) {
     EXPECT_GE(reading.ageNanoseconds, 0);
     EXPECT_GE(reading.sequence, 1u);
     EXPECT_GE(reading.polls, reading.sequence);
-    EXPECT_EQ(reading.isNew, 1);
     EXPECT_EQ(reading.connected, 1);
     ASSERT_EQ(ZovenTinctaReader_IsConnected(reader, &flag), ZOVEN_OK);
     EXPECT_EQ(flag, 1);
 
     int64_t period = 0;
     ASSERT_EQ(ZovenTinctaReader_GetPeriod(reader, &period), ZOVEN_OK);
-    EXPECT_EQ(period, 100'000'000) << "the default colour rate's";
+    EXPECT_EQ(period, 200'000'000) << "19 bits integrate for 200 ms";
     ASSERT_EQ(ZovenTinctaReader_SetPeriod(reader, 250'000'000), ZOVEN_OK);
     ASSERT_EQ(ZovenTinctaReader_GetPeriod(reader, &period), ZOVEN_OK);
     EXPECT_EQ(period, 250'000'000);
+    ASSERT_EQ(ZovenTinctaReader_SetPeriod(reader, INT64_MAX), ZOVEN_OK);
+    ASSERT_EQ(ZovenTinctaReader_GetPeriod(reader, &period), ZOVEN_OK);
+    EXPECT_EQ(period, INT64_MAX) << "crosses unchanged";
     uint64_t resets = 1;
     ASSERT_EQ(ZovenTinctaReader_GetResetCount(reader, &resets), ZOVEN_OK);
     EXPECT_EQ(resets, 0u);

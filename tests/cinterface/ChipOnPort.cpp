@@ -25,6 +25,10 @@ void ChipOnPort::SetCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t
   m_state->chip->SetProximity(proximity);
 }
 
+void ChipOnPort::MeasureInRealTime() {
+  m_state->chip->SetClock(emulator::SensorEmulator::SteadyClock());
+}
+
 void ChipOnPort::PowerOnReset() { m_state->chip->PowerOnReset(); }
 
 void ChipOnPort::SetFailReads(bool fail) { m_state->chip->SetFailReads(fail); }

@@ -18,6 +18,9 @@ class ChipOnPort {
   ChipOnPort(const ChipOnPort&) = delete;
   ChipOnPort& operator=(const ChipOnPort&) = delete;
 
+  /// Measure on the machine's steady clock from now on, once per period as
+  /// the chip does (until then the chip measures at once).
+  void MeasureInRealTime();
   /// Set the light the chip sees, and its proximity.
   void SetCounts(uint32_t red, uint32_t green, uint32_t blue, uint32_t ir, uint32_t proximity);
   /// Reset the chip as at power-on; it keeps its light and proximity.

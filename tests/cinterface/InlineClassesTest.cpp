@@ -118,10 +118,16 @@ TEST_F(InlineTinctaTest, RemembersSettingsAndRecovers) {
 
 TEST_F(InlineTinctaTest, ReaderPollsInTheBackground) {
   m_chip.SetCounts(100, 200, 300, 400, 9);
+  m_chip.MeasureInRealTime();
   TinctaReader reader(std::make_unique<Tincta>(kPort));
-  ASSERT_TRUE(reader.WaitForPolls(1, std::chrono::seconds(10)));
-  const TinctaReader::Reading reading = reader.GetReading();
-  ASSERT_TRUE(reading.HasMeasurement());
+  EXPECT_EQ(reader.GetPeriod(), std::chrono::milliseconds(200)) << "19 bits integrate for 200 ms";
+  // The longest wait waits as long as it takes: here, for the chip's first
+  // measurement.
+  TinctaReader::Reading reading = reader.GetReading();
+  while (!reading.HasMeasurement()) {
+    ASSERT_TRUE(reader.WaitForPolls(reading.polls + 1, TinctaReader::Clock::duration::max()));
+    reading = reader.GetReading();
+  }
   EXPECT_EQ(reading.raw, RawColor(100, 200, 300, 400));
   EXPECT_EQ(reading.proximity, 9u);
   ExpectSameColor(reading.color, frc::Color(1.0 / 6.0, 1.0 / 3.0, 0.5));
@@ -132,7 +138,19 @@ TEST_F(InlineTinctaTest, ReaderPollsInTheBackground) {
   EXPECT_EQ(reader.GetResetCount(), 0u);
   reader.SetPeriod(std::chrono::milliseconds(250));
   EXPECT_EQ(reader.GetPeriod(), std::chrono::milliseconds(250));
+  reader.SetPeriod(TinctaReader::Clock::duration::max());
+  EXPECT_EQ(reader.GetPeriod(), TinctaReader::Clock::duration::max()) << "crosses unchanged";
   EXPECT_THROW(reader.SetGain(static_cast<Tincta::GainFactor>(5)), std::invalid_argument);
+}
+
+TEST_F(InlineTinctaTest, AReaderWithoutAMeasurementIsNeverFresh) {
+  m_chip.SetFailReads(true);
+  TinctaReader reader(std::make_unique<Tincta>(kPort));
+  ASSERT_TRUE(reader.WaitForPolls(2, TinctaReader::Clock::duration::max()));
+  const TinctaReader::Reading reading = reader.GetReading();
+  EXPECT_FALSE(reading.HasMeasurement());
+  EXPECT_EQ(reading.Age(), TinctaReader::Clock::duration::max())
+      << "the same answer as the library's own reader";
 }
 
 TEST_F(InlineTinctaTest, ReadsTheSimulatedValues) {

@@ -32,6 +32,10 @@ class GamePieceRobotTest : public ::testing::Test {
     ASSERT_EQ(::chdir(TINCTA_ROBOT_EXAMPLE_DIR), 0);
     standin::SetReportsEchoedToStderr(false);
     standin::ClearDriverStationReports();
+    // The chips measure in real time, as the readers expect of a chip: a
+    // reading is new when the chip has completed a measurement.
+    m_intake->SetClock(SensorEmulator::SteadyClock());
+    m_indexer->SetClock(SensorEmulator::SteadyClock());
     m_intake->SetProximity(100);
     m_indexer->SetProximity(100);
   }

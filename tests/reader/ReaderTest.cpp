@@ -1,12 +1,15 @@
 // The background reader: what it publishes, how it paces itself, how it
 // behaves when the bus fails or the chip resets, and how it stops.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,105 @@ using Reader = TinctaReader;
 constexpr auto kPatience = 20s;
 // A period no test outlasts: the reader polls once, at its start.
 constexpr auto kForever = std::chrono::hours(1);
+
+// The reader's time, moved by hand: the emulator's ManualClock, shared with
+// the chip, so that measurements complete and polls fall due exactly when a
+// test says. It tells the test when a thread sleeps and until when.
+class ManualTime : public Reader::TimeSource {
+ public:
+  struct Sleeper {
+    uint64_t entry = 0;  // how many sleeps had begun before, plus one
+    Reader::Clock::time_point deadline{};
+  };
+
+  Reader::Clock::time_point Now() override { return Reader::Clock::time_point(m_clock.Now()); }
+
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                 Reader::Clock::time_point deadline) override {
+    Entry entry{{0, deadline}, lock.mutex(), &wake, std::this_thread::get_id()};
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      entry.sleeper.entry = ++m_entries;
+      if (!m_pacer) {
+        m_pacer = entry.thread;  // the reader's thread sleeps first
+      }
+      m_sleeping.push_back(entry);
+    }
+    m_changed.notify_all();
+    // Time moved before the entry was seen is seen here; time moved later
+    // notifies wake under its mutex, which this thread holds until it waits.
+    if (Now() < deadline) {
+      wake.wait(lock);
+    }
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_sleeping.erase(std::find_if(m_sleeping.begin(), m_sleeping.end(), [&](const Entry& e) {
+        return e.sleeper.entry == entry.sleeper.entry;
+      }));
+    }
+    m_changed.notify_all();
+  }
+
+  /// The emulator's clock, for the chip.
+  emulator::ManualClock& Clock() { return m_clock; }
+
+  /// Move time forward and wake every sleeper to look at it.
+  void Advance(std::chrono::nanoseconds step) {
+    m_clock.Advance(step);
+    std::vector<Entry> sleeping;
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      sleeping = m_sleeping;
+    }
+    for (const Entry& e : sleeping) {
+      std::lock_guard<std::mutex> guard(*e.mutex);
+      e.wake->notify_all();
+    }
+  }
+
+  /// Wait until the reader's thread sleeps in a sleep begun after entry;
+  /// that sleep. Only a reader that never sleeps runs into the patience.
+  Sleeper WaitForReaderAsleep(uint64_t after) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::optional<Sleeper> found;
+    const bool asleep = m_changed.wait_for(lock, kPatience, [&] {
+      for (const Entry& e : m_sleeping) {
+        if (e.thread == m_pacer && e.sleeper.entry > after) {
+          found = e.sleeper;
+          return true;
+        }
+      }
+      return false;
+    });
+    EXPECT_TRUE(asleep) << "the reader never went to sleep";
+    return found.value_or(Sleeper{});
+  }
+
+  /// Wait until count threads other than the reader's sleep.
+  bool WaitForOtherSleepers(std::ptrdiff_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kPatience, [&] {
+      return std::count_if(m_sleeping.begin(), m_sleeping.end(), [&](const Entry& e) {
+               return m_pacer && e.thread != m_pacer;
+             }) >= count;
+    });
+  }
+
+ private:
+  struct Entry {
+    Sleeper sleeper;
+    std::mutex* mutex;
+    std::condition_variable* wake;
+    std::thread::id thread;
+  };
+
+  emulator::ManualClock m_clock;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  uint64_t m_entries = 0;
+  std::optional<std::thread::id> m_pacer;
+  std::vector<Entry> m_sleeping;
+};
 
 // Passes every transfer on to the chip, except that it can hold one transfer
 // until the test lets it go.
@@ -116,9 +218,12 @@ class GatedDevice : public standin::I2CDevice {
   bool m_heldEnded = false;
 };
 
-// The emulated chip behind a gate.
+// The emulated chip behind a gate, and a reader whose time, like the chip's,
+// moves only when the test moves it.
 class ReaderTest : public EmulatedSensorTest {
  protected:
+  using Time = Reader::Clock::time_point;
+
   void SetUp() override {
     EmulatedSensorTest::SetUp();
     m_gate = std::make_shared<GatedDevice>(m_chip);
@@ -127,39 +232,47 @@ class ReaderTest : public EmulatedSensorTest {
     m_chip->SetProximity(700);
   }
 
-  /// A reader of its own sensor polling every millisecond, the sensor's
-  /// construction traffic forgotten.
-  std::unique_ptr<Reader> MakeReader(Reader::Clock::duration period = 1ms) {
+  /// A reader of its own sensor on fresh manual time (the chip's too, from
+  /// 0), the sensor's construction traffic forgotten; returns once the
+  /// reader has made its first poll and gone to sleep.
+  std::unique_ptr<Reader> MakeReader() {
+    m_time = std::make_shared<ManualTime>();
+    m_chip->SetClock([time = m_time] { return time->Clock().Now(); });
     auto sensor = std::make_unique<Tincta>(kPort);
     m_chip->ClearTransfers();
-    auto reader = std::make_unique<Reader>(std::move(sensor));
-    reader->SetPeriod(period);
+    auto reader = std::make_unique<Reader>(std::move(sensor), m_time);
+    m_sleep = m_time->WaitForReaderAsleep(0);
     return reader;
   }
 
-  /// Poll by poll until done(reading) holds; the reading that satisfied it.
-  static Reader::Reading WaitFor(Reader& reader,
-                                 const std::function<bool(const Reader::Reading&)>& done) {
-    for (;;) {
-      const Reader::Reading reading = reader.GetReading();
-      if (done(reading)) {
-        return reading;
-      }
-      if (!reader.WaitForPolls(reading.polls + 1, kPatience)) {
-        ADD_FAILURE() << "the reader stopped polling";
-        return reading;
-      }
-    }
+  /// Move time to when the reader's sleep ends, and let it poll and sleep again.
+  Reader::Reading Step(Reader& reader) {
+    EXPECT_NE(m_sleep.deadline, Time::max()) << "the reader sleeps for good";
+    m_time->Advance(std::max(m_sleep.deadline - m_time->Now(), Reader::Clock::duration::zero()));
+    return Settle(reader);
   }
 
-  /// Let two more polls end, so that the latest one started after this call.
-  static Reader::Reading NextPoll(Reader& reader) {
-    const uint64_t polls = reader.GetReading().polls;
-    EXPECT_TRUE(reader.WaitForPolls(polls + 2, kPatience));
+  /// Once the reader has dealt with what it was just asked (one call at a
+  /// time), or with time moved, and sleeps again.
+  Reader::Reading Settle(Reader& reader) {
+    m_sleep = m_time->WaitForReaderAsleep(m_sleep.entry);
     return reader.GetReading();
   }
 
-  static bool Measured(const Reader::Reading& r) { return r.HasMeasurement(); }
+  /// Step by step until done(reading) holds; the reading that satisfied it.
+  Reader::Reading StepUntil(Reader& reader,
+                            const std::function<bool(const Reader::Reading&)>& done) {
+    for (int step = 0; step < 100; ++step) {
+      const Reader::Reading reading = Step(reader);
+      if (done(reading)) {
+        return reading;
+      }
+    }
+    ADD_FAILURE() << "not within 100 polls";
+    return reader.GetReading();
+  }
+
+  static Time At(Reader::Clock::duration since) { return Time(since); }
 
   std::vector<uint8_t> ConfigurationRegisters() const {
     std::vector<uint8_t> bytes;
@@ -170,42 +283,181 @@ class ReaderTest : public EmulatedSensorTest {
   }
 
   std::shared_ptr<GatedDevice> m_gate;
+  std::shared_ptr<ManualTime> m_time;
+  ManualTime::Sleeper m_sleep;
 };
 
-const std::vector<uint8_t> kDefaultRegisters = {0x07, 0x1E, 0x20, 0x1C, 0x12, 0x01};
+TEST_F(ReaderTest, EachChipMeasurementIsOnePollAndNewOnce) {
+  auto reader = MakeReader();
+  // The first poll comes at once, before the chip has measured anything.
+  const Reader::Reading start = reader->GetReading();
+  EXPECT_EQ(start.polls, 1u);
+  EXPECT_FALSE(start.HasMeasurement());
+  EXPECT_TRUE(start.connected);
+  EXPECT_EQ(m_sleep.deadline, At(200ms)) << "19 bits integrate for 200 ms";
 
-TEST_F(ReaderTest, OnePollIsOneTransactionAndItsReadingIsNewOnce) {
-  auto sensor = std::make_unique<Tincta>(kPort);
-  m_chip->ClearTransfers();
-  // The first poll's transfer goes through; the second poll's waits at the
-  // gate until the end, however long the checks take.
-  m_gate->HoldAfter(1);
-  Reader reader(std::move(sensor));
-  const GatedDevice::ReleaseOnExit release{*m_gate};
-  reader.SetPeriod(1ms);
-  ASSERT_TRUE(m_gate->WaitUntilHeld());
-
-  const Reader::Reading first = reader.GetReading();
+  const Reader::Reading first = Step(*reader);
   EXPECT_TRUE(first.isNew);
   EXPECT_TRUE(first.connected);
-  EXPECT_TRUE(reader.IsConnected());
+  EXPECT_TRUE(reader->IsConnected());
   EXPECT_EQ(first.sequence, 1u);
-  EXPECT_EQ(first.polls, 1u);
+  EXPECT_EQ(first.polls, 2u);
   EXPECT_EQ(first.raw, T::RawColor(9000, 3400, 2300, 1800));
   EXPECT_EQ(first.color, T::ToColor(first.raw));
   EXPECT_EQ(first.proximity, 700u);
-  EXPECT_GE(first.Age(), Reader::Clock::duration::zero());
+  EXPECT_EQ(first.measuredAt, At(200ms));
+  EXPECT_EQ(first.Age(At(250ms)), 50ms);
 
-  const Reader::Reading again = reader.GetReading();
+  const Reader::Reading again = reader->GetReading();
   EXPECT_FALSE(again.isNew) << "seen already";
   EXPECT_EQ(again.measuredAt, first.measuredAt);
 
-  // Status, proximity and the colour block in one read; nothing else.
+  // Each poll is status, proximity and the colour block in one read.
   const auto transfers = m_chip->Transfers();
-  ASSERT_EQ(transfers.size(), 1u);
-  EXPECT_EQ(transfers[0].registerAddress, Reg(Register::kMainStatus));
-  EXPECT_EQ(transfers[0].count, 15);
-  EXPECT_FALSE(transfers[0].failed);
+  ASSERT_EQ(transfers.size(), 2u);
+  for (const TransferRecord& t : transfers) {
+    EXPECT_EQ(t.registerAddress, Reg(Register::kMainStatus));
+    EXPECT_EQ(t.count, 15);
+    EXPECT_FALSE(t.failed);
+  }
+}
+
+TEST_F(ReaderTest, PollsOncePerChipMeasurementHoweverTimeMoves) {
+  auto reader = MakeReader();
+  EXPECT_EQ(reader->GetReading().polls, 1u);
+
+  // Short of the chip's period the reader wakes, looks, and sleeps on.
+  m_time->Advance(199ms);
+  Settle(*reader);
+  EXPECT_EQ(reader->GetReading().polls, 1u);
+  EXPECT_EQ(m_sleep.deadline, At(200ms));
+
+  m_time->Advance(1ms);
+  EXPECT_EQ(Settle(*reader).polls, 2u);
+  EXPECT_EQ(m_sleep.deadline, At(400ms));
+
+  // Late by several periods: one poll, not one per period missed.
+  m_time->Advance(1s);
+  const Reader::Reading late = Settle(*reader);
+  EXPECT_EQ(late.polls, 3u);
+  EXPECT_EQ(late.sequence, 2u);
+  EXPECT_EQ(m_sleep.deadline, At(1400ms));
+
+  // 20 bits integrate for 400 ms: the period follows, from the change on.
+  reader->ConfigureColorSensor(T::ColorResolution::k20bit, T::ColorMeasurementRate::k100ms);
+  Settle(*reader);
+  EXPECT_EQ(reader->GetPeriod(), 400ms);
+  EXPECT_EQ(m_sleep.deadline, At(1600ms));
+
+  // One second at the defaults is five polls, each a new measurement.
+  reader->ConfigureColorSensor(T::ColorResolution::k19bit, T::ColorMeasurementRate::k100ms);
+  Settle(*reader);
+  const Reader::Reading before = Step(*reader);
+  for (int i = 0; i < 5; ++i) {
+    Step(*reader);
+  }
+  const Reader::Reading after = reader->GetReading();
+  EXPECT_EQ(after.polls - before.polls, 5u);
+  EXPECT_EQ(after.sequence - before.sequence, 5u);
+  EXPECT_EQ(after.measuredAt - before.measuredAt, 1s);
+}
+
+TEST_F(ReaderTest, AReadingIsNewOnlyWhenTheChipHasMeasuredAgain) {
+  auto reader = MakeReader();
+  // Polling at the colour rate alone, twice per measurement at 19 bits.
+  reader->SetPeriod(100ms);
+  Settle(*reader);
+  std::vector<bool> isNew;
+  std::vector<uint64_t> sequence;
+  for (int i = 0; i < 4; ++i) {
+    const Reader::Reading r = Step(*reader);
+    isNew.push_back(r.isNew);
+    sequence.push_back(r.sequence);
+  }
+  EXPECT_THAT(isNew, ElementsAre(false, true, false, true));
+  EXPECT_THAT(sequence, ElementsAre(0u, 1u, 1u, 2u));
+}
+
+TEST_F(ReaderTest, TheLongestPeriodsMeanNoMorePolls) {
+  auto reader = MakeReader();
+  Step(*reader);  // the last poll started at 200 ms
+  const uint64_t polls = reader->GetReading().polls;
+  const Reader::Clock::duration periods[] = {
+      Reader::Clock::duration::max(),
+      Reader::Clock::duration::max() - 1ns,
+      Reader::Clock::duration::max() - 200ms + 1ns,
+  };
+  for (const Reader::Clock::duration period : periods) {
+    SCOPED_TRACE(period.count());
+    reader->SetPeriod(period);
+    Settle(*reader);
+    EXPECT_EQ(reader->GetPeriod(), period);
+    EXPECT_EQ(m_sleep.deadline, Time::max());
+    m_time->Advance(24h * 365);
+    EXPECT_EQ(Settle(*reader).polls, polls) << "no poll however long";
+  }
+  reader->SetPeriod(0ms);  // told otherwise: the chip's period, long past
+  EXPECT_EQ(Settle(*reader).polls, polls + 1);
+}
+
+TEST_F(ReaderTest, WaitingForPollsAsLongAsItTakesWaits) {
+  auto reader = MakeReader();
+  std::optional<bool> reached;
+  std::thread waiter([&, r = reader.get()] { reached = r->WaitForPolls(2, Reader::Clock::duration::max()); });
+  ASSERT_TRUE(m_time->WaitForOtherSleepers(1));
+  Step(*reader);
+  waiter.join();
+  EXPECT_EQ(reached, std::optional<bool>(true));
+}
+
+TEST_F(ReaderTest, DestroyingLetsEveryWaiterLeaveFirst) {
+  auto reader = MakeReader();
+  Reader* r = reader.get();
+  int gaveUp = 0;
+  std::mutex mutex;
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 2; ++i) {
+    waiters.emplace_back([&, r] {
+      const bool reached = r->WaitForPolls(1000, Reader::Clock::duration::max());
+      std::lock_guard<std::mutex> lock(mutex);
+      gaveUp += reached ? 0 : 1;
+    });
+  }
+  ASSERT_TRUE(m_time->WaitForOtherSleepers(2));
+  reader.reset();  // both waiters are woken and must be out before anything is freed
+  for (std::thread& t : waiters) {
+    t.join();
+  }
+  EXPECT_EQ(gaveUp, 2);
+}
+
+TEST_F(ReaderTest, AfterASettingsChangeTheFirstNewReadingIsMeasuredUnderIt) {
+  auto reader = MakeReader();
+  EXPECT_EQ(Step(*reader).raw, T::RawColor(9000, 3400, 2300, 1800));
+  m_time->Advance(50ms);
+  Settle(*reader);
+  // 16 bits integrate an eighth as long as 19: an eighth of the counts.
+  reader->ConfigureColorSensor(T::ColorResolution::k16bit, T::ColorMeasurementRate::k100ms);
+  Settle(*reader);
+  EXPECT_EQ(m_sleep.deadline, At(350ms)) << "the chip's first measurement under them";
+  const Reader::Reading next =
+      StepUntil(*reader, [](const Reader::Reading& r) { return r.sequence == 2; });
+  EXPECT_EQ(next.raw, T::RawColor(1125, 425, 287, 225));
+  EXPECT_EQ(next.measuredAt, At(350ms));
+}
+
+TEST_F(ReaderTest, AfterAHealTheFirstNewReadingIsMeasuredAfterIt) {
+  auto reader = MakeReader();
+  Step(*reader);
+  // A brown-out while the light changes: the data registers keep the counts
+  // measured before.
+  m_chip->SetLightInput(100, 200, 300, 400);
+  m_chip->PowerOnReset();
+  const Reader::Reading next =
+      StepUntil(*reader, [](const Reader::Reading& r) { return r.sequence == 2; });
+  EXPECT_EQ(next.raw, T::RawColor(100, 200, 300, 400));
+  EXPECT_EQ(next.measuredAt, At(600ms)) << "restored at 400 ms, measured 200 ms later";
+  EXPECT_EQ(reader->GetResetCount(), 1u);
 }
 
 TEST_F(ReaderTest, BeforeTheFirstPollThereIsNoMeasurement) {
@@ -217,68 +469,80 @@ TEST_F(ReaderTest, BeforeTheFirstPollThereIsNoMeasurement) {
 }
 
 TEST_F(ReaderTest, RobotCodeNeverTouchesTheBus) {
-  auto sensor = std::make_unique<Tincta>(kPort);  // construction is the robot thread's, once
   const std::thread::id robotThread = std::this_thread::get_id();
   std::mutex mutex;
   int transfersOnRobotThread = 0;
+  auto reader = MakeReader();  // construction is the robot thread's, once
   const int observer = standin::AddTransferObserver([&](const standin::Transfer&) {
     std::lock_guard<std::mutex> lock(mutex);
     transfersOnRobotThread += std::this_thread::get_id() == robotThread ? 1 : 0;
   });
-  {
-    Reader reader(std::move(sensor));
-    reader.SetPeriod(1ms);
-    for (int i = 0; i < 5; ++i) {
-      NextPoll(reader);
-      reader.SetGain(T::GainFactor::k9x);
-      reader.GetReading();
-      reader.IsConnected();
-    }
-    NextPoll(reader);
-    EXPECT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x03);
+  for (int i = 0; i < 5; ++i) {
+    Step(*reader);
+    reader->SetGain(T::GainFactor::k9x);
+    Settle(*reader);
+    reader->GetReading();
+    reader->IsConnected();
   }
+  EXPECT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x03);
+  reader.reset();
   standin::RemoveTransferObserver(observer);
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(transfersOnRobotThread, 0);
 }
 
-TEST_F(ReaderTest, PeriodFollowsTheSlowerMeasurementRate) {
+TEST_F(ReaderTest, PeriodIsTheChipsMeasurementPeriod) {
   const struct {
     const char* name;
+    T::ColorResolution resolution;
     T::ColorMeasurementRate color;
     T::ProximityMeasurementRate proximity;
     Reader::Clock::duration period;
   } cases[] = {
-      {"defaults", T::ColorMeasurementRate::k100ms, T::ProximityMeasurementRate::k50ms, 100ms},
-      {"proximity slower", T::ColorMeasurementRate::k25ms, T::ProximityMeasurementRate::k400ms,
-       400ms},
-      {"fastest", T::ColorMeasurementRate::k25ms, T::ProximityMeasurementRate::k6ms, 25ms},
-      {"slowest colour", T::ColorMeasurementRate::k2000ms, T::ProximityMeasurementRate::k6ms,
-       2000ms},
-      {"codes outside the tables", static_cast<T::ColorMeasurementRate>(7),
-       static_cast<T::ProximityMeasurementRate>(-1), 100ms},
+      {"defaults: 19 bits integrate for 200 ms", T::ColorResolution::k19bit,
+       T::ColorMeasurementRate::k100ms, T::ProximityMeasurementRate::k50ms, 200ms},
+      {"20 bits", T::ColorResolution::k20bit, T::ColorMeasurementRate::k100ms,
+       T::ProximityMeasurementRate::k50ms, 400ms},
+      {"rate longer than integration", T::ColorResolution::k16bit,
+       T::ColorMeasurementRate::k500ms, T::ProximityMeasurementRate::k50ms, 500ms},
+      {"proximity slower", T::ColorResolution::k16bit, T::ColorMeasurementRate::k25ms,
+       T::ProximityMeasurementRate::k400ms, 400ms},
+      {"fastest", T::ColorResolution::k13bit, T::ColorMeasurementRate::k25ms,
+       T::ProximityMeasurementRate::k6ms, 25ms},
+      {"colour code 7 reads as 2000 ms", T::ColorResolution::k13bit,
+       static_cast<T::ColorMeasurementRate>(7), T::ProximityMeasurementRate::k6ms, 2000ms},
+      {"only a field's bits count", T::ColorResolution::k13bit, T::ColorMeasurementRate::k25ms,
+       static_cast<T::ProximityMeasurementRate>(-1), 400ms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     T::Settings settings;
+    settings.colorResolution = c.resolution;
     settings.colorRate = c.color;
     settings.proximityRate = c.proximity;
     EXPECT_EQ(Reader::PeriodFor(settings), c.period);
   }
+  EXPECT_EQ(T::ColorMeasurementPeriod(static_cast<T::ColorMeasurementRate>(7)), 2000ms)
+      << "the driver and the reader read the code alike";
 }
 
 TEST_F(ReaderTest, SettingsGoThroughTheReaderThreadAndSetThePeriod) {
   auto reader = MakeReader();
-  reader->SetPeriod(0ms);
-  EXPECT_EQ(reader->GetPeriod(), 100ms) << "the default rates";
+  EXPECT_EQ(reader->GetPeriod(), 200ms) << "the default settings";
   reader->SetPeriod(1ms);
+  Settle(*reader);
 
+  // One at a time, so that each is seen to be dealt with.
   reader->SetGain(T::GainFactor::k18x);
+  Settle(*reader);
   reader->ConfigureColorSensor(T::ColorResolution::k16bit, T::ColorMeasurementRate::k500ms);
+  Settle(*reader);
   reader->ConfigureProximitySensor(T::ProximityResolution::k9bit,
                                    T::ProximityMeasurementRate::k200ms);
+  Settle(*reader);
   reader->ConfigureProximitySensorLED(T::LEDPulseFrequency::k90kHz, T::LEDCurrent::kPulse25mA, 7);
-  NextPoll(*reader);
+  Settle(*reader);
+  Step(*reader);
   EXPECT_EQ(ConfigurationRegisters(),
             (std::vector<uint8_t>{0x07, 0x33, 0x07, 0x0E, 0x44, 0x04}));
   EXPECT_EQ(reader->GetPeriod(), 1ms) << "a set period wins";
@@ -292,45 +556,47 @@ TEST_F(ReaderTest, AFailedSettingIsTriedAgainUntilItSticks) {
   auto reader = MakeReader();
   m_chip->SetFailWrites(true);
   reader->SetGain(T::GainFactor::k9x);
-  NextPoll(*reader);
-  NextPoll(*reader);
+  Settle(*reader);
+  Step(*reader);
+  Step(*reader);
   EXPECT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x01);
 
   m_chip->SetFailWrites(false);
-  NextPoll(*reader);
-  NextPoll(*reader);
+  Step(*reader);
   EXPECT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x03);
 }
 
 TEST_F(ReaderTest, AnAbsentChipIsNotConnectedAndHasNoMeasurement) {
   m_chip->SetAbsent(true);
   auto reader = MakeReader();
-  ASSERT_TRUE(reader->WaitForPolls(3, kPatience));
-  const Reader::Reading reading = reader->GetReading();
+  Step(*reader);
+  const Reader::Reading reading = Step(*reader);
+  EXPECT_EQ(reading.polls, 3u);
   EXPECT_FALSE(reading.connected);
   EXPECT_FALSE(reader->IsConnected());
   EXPECT_FALSE(reading.HasMeasurement());
   EXPECT_FALSE(reading.isNew);
   EXPECT_EQ(reader->GetResetCount(), 0u);
-  EXPECT_THAT(standin::GetDriverStationReports(),
-              ElementsAre("Could not find ZOVEN color sensor"))
+  EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(T::kNotFoundMessage))
       << "from the sensor's construction only";
 }
 
 TEST_F(ReaderTest, ABurstOfFailedTransfersKeepsTheLastMeasurement) {
   auto reader = MakeReader();
-  const Reader::Reading before = WaitFor(*reader, Measured);
+  const Reader::Reading before = Step(*reader);
+  ASSERT_TRUE(before.HasMeasurement());
 
-  // The burst lasts until the test has seen it.
   m_chip->SetFailReads(true);
-  m_chip->SetRawCounts(100, 200, 300, 400);
-  const Reader::Reading during = WaitFor(*reader, [](const auto& r) { return !r.connected; });
+  m_chip->SetLightInput(100, 200, 300, 400);
+  const Reader::Reading during = Step(*reader);
+  EXPECT_FALSE(during.connected);
   EXPECT_EQ(during.raw, before.raw) << "the last good measurement";
-  EXPECT_EQ(NextPoll(*reader).sequence, during.sequence) << "nothing new while failing";
+  EXPECT_EQ(Step(*reader).sequence, during.sequence) << "nothing new while failing";
   m_chip->SetFailReads(false);
 
-  const Reader::Reading after =
-      WaitFor(*reader, [&](const auto& r) { return r.connected && r.sequence > during.sequence; });
+  const Reader::Reading after = Step(*reader);
+  EXPECT_TRUE(after.connected);
+  EXPECT_EQ(after.sequence, during.sequence + 1);
   EXPECT_EQ(after.raw, T::RawColor(100, 200, 300, 400));
   EXPECT_GT(after.measuredAt, during.measuredAt);
   EXPECT_EQ(reader->GetResetCount(), 0u);
@@ -340,21 +606,22 @@ TEST_F(ReaderTest, ABurstOfFailedTransfersKeepsTheLastMeasurement) {
 TEST_F(ReaderTest, AResetMidRunIsHealedWithTheUsersSettings) {
   auto reader = MakeReader();
   reader->SetGain(T::GainFactor::k18x);
+  Settle(*reader);
   reader->ConfigureColorSensor(T::ColorResolution::k16bit, T::ColorMeasurementRate::k25ms);
+  Settle(*reader);
   reader->ConfigureProximitySensor(T::ProximityResolution::k9bit,
                                    T::ProximityMeasurementRate::k200ms);
+  Settle(*reader);
   const std::vector<uint8_t> user = {0x07, 0x1E, 0x20, 0x0E, 0x40, 0x04};
-  NextPoll(*reader);
   ASSERT_EQ(ConfigurationRegisters(), user);
-  const Reader::Reading before = reader->GetReading();
+  const Reader::Reading before = Step(*reader);
 
   m_chip->PowerOnReset();  // a brown-out: power-on settings, measurements off
-  WaitFor(*reader, [&](const auto& r) { return r.sequence > before.sequence + 1; });
+  StepUntil(*reader, [&](const auto& r) { return r.sequence > before.sequence + 1; });
 
   EXPECT_EQ(ConfigurationRegisters(), user);
   EXPECT_EQ(reader->GetResetCount(), 1u);
-  EXPECT_THAT(standin::GetDriverStationReports(),
-              ElementsAre("ZOVEN color sensor has reset; restoring its settings"));
+  EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(chip::kResetWarningMessage));
   const Reader::Reading after = reader->GetReading();
   EXPECT_TRUE(after.connected);
   // Measured at the user's settings again: gain 18 is 6 times the default 3,
@@ -365,20 +632,21 @@ TEST_F(ReaderTest, AResetMidRunIsHealedWithTheUsersSettings) {
 TEST_F(ReaderTest, ARestoreThatFailsIsTriedAgainAndPublishesNoZeros) {
   auto reader = MakeReader();
   reader->SetGain(T::GainFactor::k6x);
-  NextPoll(*reader);
+  Settle(*reader);
+  Step(*reader);
 
   m_chip->SetFailWrites(true);
   m_chip->PowerOnReset();
-  WaitFor(*reader, [&](const auto&) { return reader->GetResetCount() == 1; });
+  StepUntil(*reader, [&](const auto&) { return reader->GetResetCount() == 1; });
   const Reader::Reading seen = reader->GetReading();  // nothing is published from here on
-  NextPoll(*reader);
-  const Reader::Reading stuck = NextPoll(*reader);
+  Step(*reader);
+  const Reader::Reading stuck = Step(*reader);
   EXPECT_EQ(stuck.sequence, seen.sequence) << "an unconfigured chip's zeros are no measurement";
   EXPECT_TRUE(stuck.connected);
   EXPECT_EQ(ConfigurationRegisters()[0], 0x00) << "measurements still off";
 
   m_chip->SetFailWrites(false);
-  WaitFor(*reader, [&](const auto& r) { return r.sequence > seen.sequence; });
+  StepUntil(*reader, [&](const auto& r) { return r.sequence > seen.sequence; });
   EXPECT_EQ(ConfigurationRegisters(), (std::vector<uint8_t>{0x07, 0x1E, 0x20, 0x1C, 0x12, 0x02}));
   EXPECT_EQ(reader->GetResetCount(), 1u);
   EXPECT_EQ(standin::GetDriverStationReports().size(), 1u) << "reported once";
@@ -396,19 +664,20 @@ TEST_F(ReaderTest, ASensorThatComesBackAfterBeingUnpluggedIsRestored) {
     m_chip->SetAbsent(c.absentAtStart);
     auto reader = MakeReader();
     reader->ConfigureColorSensor(T::ColorResolution::k18bit, T::ColorMeasurementRate::k50ms);
+    Settle(*reader);
     if (!c.absentAtStart) {
-      WaitFor(*reader, Measured);
+      StepUntil(*reader, [](const auto& r) { return r.HasMeasurement(); });
       m_chip->SetAbsent(true);
       m_chip->PowerOnReset();  // unplugged: it loses power
     }
-    const Reader::Reading away = WaitFor(*reader, [](const auto& r) { return !r.connected; });
-    const Reader::Reading later = NextPoll(*reader);
+    const Reader::Reading away = StepUntil(*reader, [](const auto& r) { return !r.connected; });
+    const Reader::Reading later = Step(*reader);
     EXPECT_FALSE(later.connected);
     EXPECT_EQ(later.sequence, away.sequence);
 
     m_chip->SetAbsent(false);  // plugged in again
     const Reader::Reading back =
-        WaitFor(*reader, [&](const auto& r) { return r.sequence > away.sequence; });
+        StepUntil(*reader, [&](const auto& r) { return r.sequence > away.sequence; });
     EXPECT_TRUE(back.connected);
     EXPECT_EQ(back.raw, T::RawColor(4500, 1700, 1150, 900)) << "18 bits: half of 19 bits' counts";
     EXPECT_EQ(ConfigurationRegisters(), (std::vector<uint8_t>{0x07, 0x1E, 0x20, 0x1C, 0x21, 0x01}))
@@ -440,7 +709,8 @@ TEST_F(ReaderTest, StopsWhileATransferIsInFlight) {
 TEST_F(ReaderTest, StopsPromptlyBetweenPolls) {
   // With an hour between polls the thread sleeps on its condition variable;
   // the destructor must wake it rather than wait the hour out.
-  auto reader = MakeReader(kForever);
+  auto reader = std::make_unique<Reader>(std::make_unique<Tincta>(kPort));
+  reader->SetPeriod(kForever);
   ASSERT_TRUE(reader->WaitForPolls(1, kPatience));
   reader.reset();
   SUCCEED();
@@ -455,7 +725,9 @@ TEST_F(ReaderTest, SimulationReadingsComeFromTheSimulatedValues) {
   hal::SimDouble(device.GetDouble(T::kSimBlueName)).Set(10.0);
   hal::SimDouble(device.GetDouble(T::kSimProximityName)).Set(5.0);
 
-  const Reader::Reading reading = WaitFor(*reader, [](const auto& r) { return r.proximity == 5; });
+  const Reader::Reading reading = Step(*reader);
+  EXPECT_TRUE(reading.isNew) << "simulated values are a measurement at every poll";
+  EXPECT_EQ(reading.proximity, 5u);
   EXPECT_EQ(reading.raw, T::RawColor(30, 20, 10, 0));
   EXPECT_TRUE(reading.connected);
   EXPECT_THAT(m_chip->Transfers(), IsEmpty());
@@ -466,8 +738,7 @@ TEST_F(ReaderTest, WithoutASensorItReportsAndNeverConnects) {
   ASSERT_TRUE(reader.WaitForPolls(1, kPatience));
   EXPECT_FALSE(reader.IsConnected());
   reader.SetGain(T::GainFactor::k1x);  // nothing to write to, and no crash
-  EXPECT_THAT(standin::GetDriverStationReports(),
-              ElementsAre("TinctaReader was given no ZOVEN color sensor"));
+  EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(chip::kNoSensorMessage));
 }
 
 }  // namespace

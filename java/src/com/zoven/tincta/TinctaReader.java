@@ -33,6 +33,22 @@ public class TinctaReader implements AutoCloseable {
   /** Shortest period {@link #setPeriod} accepts; shorter ones are raised to it. */
   public static final Duration kMinimumPeriod = Duration.ofMillis(1);
 
+  /**
+   * The longest duration the reader works with, about 292 years: the age of a
+   * reading before the first measurement (never fresh), as the C++ library
+   * gives it, and the period or timeout that longer ones are cut to.
+   */
+  public static final Duration kLongest = Duration.ofNanos(Long.MAX_VALUE);
+
+  // A duration in nanoseconds, cut to the long's range instead of throwing.
+  private static long saturatedNanos(Duration d) {
+    try {
+      return d.toNanos();
+    } catch (ArithmeticException e) {
+      return d.isNegative() ? Long.MIN_VALUE : Long.MAX_VALUE;
+    }
+  }
+
   /** The latest measurement, as robot code sees it. */
   public static final class Reading {
     /** Red, green, blue and infrared counts; all zero before the first measurement. */
@@ -78,9 +94,12 @@ public class TinctaReader implements AutoCloseable {
       return sequence != 0;
     }
 
-    /** How old the measurement is now. */
+    /**
+     * How old the measurement is now; {@link TinctaReader#kLongest} before the
+     * first one, so that no age check takes it for fresh.
+     */
     public Duration age() {
-      return Duration.ofNanos(System.nanoTime() - measuredAtNanos);
+      return hasMeasurement() ? Duration.ofNanos(System.nanoTime() - measuredAtNanos) : kLongest;
     }
 
     Reading withPoll(boolean connected) {
@@ -247,10 +266,12 @@ public class TinctaReader implements AutoCloseable {
    * a robot loop should not wait.
    */
   public boolean waitForPolls(long count, Duration timeout) {
-    final long deadline = System.nanoTime() + timeout.toNanos();
+    // Elapsed time against the timeout, never a sum that could overflow.
+    final long start = System.nanoTime();
+    final long timeoutNanos = saturatedNanos(timeout);
     synchronized (m_lock) {
       while (!m_stopping && m_latest.polls < count) {
-        final long left = deadline - System.nanoTime();
+        final long left = timeoutNanos - (System.nanoTime() - start);
         if (left <= 0) {
           return false;
         }
@@ -275,7 +296,7 @@ public class TinctaReader implements AutoCloseable {
       if (period == null || period.isZero() || period.isNegative()) {
         m_fixedPeriodNanos = 0;
       } else {
-        m_fixedPeriodNanos = Math.max(period.toNanos(), kMinimumPeriod.toNanos());
+        m_fixedPeriodNanos = Math.max(saturatedNanos(period), kMinimumPeriod.toNanos());
       }
       m_periodNanos = m_fixedPeriodNanos != 0 ? m_fixedPeriodNanos : m_ratePeriodNanos;
       // The thread waits on the lock until its next poll; it recomputes that on waking.
@@ -352,11 +373,15 @@ public class TinctaReader implements AutoCloseable {
   }
 
   /**
-   * The polling period the measurement rates call for: the longer of the
-   * colour and proximity measurement rates.
+   * The polling period that gives one poll per chip measurement: the longer
+   * of the colour period (its rate, or its integration time when longer: 200
+   * ms at the default 19 bits) and the proximity rate.
    */
   public static Duration periodFor(Tincta.Settings settings) {
-    final Duration color = colorPeriod(settings.colorRate);
+    final Duration rate = colorPeriod(settings.colorRate);
+    final Duration integration =
+        Duration.ofNanos(400_000_000L >> (20 - Tincta.colorResolutionBits(settings.colorResolution)));
+    final Duration color = rate.compareTo(integration) >= 0 ? rate : integration;
     final Duration proximity = proximityPeriod(settings.proximityRate);
     return color.compareTo(proximity) >= 0 ? color : proximity;
   }
@@ -480,7 +505,7 @@ public class TinctaReader implements AutoCloseable {
         } else {
           // From the start of one poll to the start of the next: never more
           // than one poll per period, however late the thread wakes.
-          final long wait = lastStart + m_periodNanos - System.nanoTime();
+          final long wait = m_periodNanos - (System.nanoTime() - lastStart);
           if (polledOnce && wait > 0) {
             waitLocked(wait);
             continue;

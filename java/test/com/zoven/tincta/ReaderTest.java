@@ -114,11 +114,24 @@ class ReaderTest extends SensorTestBase {
     assertFalse(reading.hasMeasurement());
     assertEquals(new RawColor(0, 0, 0, 0), reading.raw);
     assertEquals(0, reading.proximity);
+    assertEquals(Duration.ofNanos(Long.MAX_VALUE), reading.age(), "never fresh, as in C++");
+  }
+
+  @Test
+  void theLongestDurationsNeitherThrowNorOverflow() {
+    reader = new TinctaReader(openConfigured());
+    assertTrue(reader.waitForPolls(1, Duration.ofSeconds(Long.MAX_VALUE)), "waits as long as it takes");
+    reader.setPeriod(Duration.ofSeconds(Long.MAX_VALUE));
+    assertEquals(TinctaReader.kLongest, reader.getPeriod());
+    final long polls = reader.getReading().polls;
+    // The thread woke to the change and sleeps on: a period that never ends.
+    assertFalse(reader.waitForPolls(polls + 1, Duration.ZERO));
   }
 
   @Test
   void periodFollowsTheSlowerMeasurementRate() {
-    assertEquals(Duration.ofMillis(100), TinctaReader.periodFor(Tincta.Settings.kDefaults));
+    assertEquals(Duration.ofMillis(200), TinctaReader.periodFor(Tincta.Settings.kDefaults),
+        "19 bits integrate for 200 ms");
     Tincta sensor = openConfigured();
     fastReader(sensor);
     reader.configureColorSensor(ColorResolution.k16bit, ColorMeasurementRate.k25ms);
