@@ -152,6 +152,16 @@ TEST(TargetFileLoadTest, ErrorLinesShowOnlyPrintableText) {
   EXPECT_NE(error.find("t\\x1B[31m.json: unknown key \"\\x1B[2J\""), std::string::npos) << error;
 }
 
+#if defined(__arm__) && defined(__linux__)
+// A build for the robot controller looks where deploy copies files, wherever
+// the program was started.
+TEST(TargetFileLoadTest, TheRobotControllersDeployFolderIsFixed) {
+  EXPECT_EQ(ColorMatch::GetDeployDirectory(), "/home/lvuser/deploy");
+  std::string error;
+  EXPECT_FALSE(ColorMatch::LoadDeployedTargetFile("tincta-absent.json", error));
+  EXPECT_EQ(error, "/home/lvuser/deploy/tincta-absent.json: no such file");
+}
+#else
 // In simulation the deploy folder is src/main/deploy under the working
 // directory, as WPILib names it; a program started from its project folder
 // finds what GradleRIO would deploy.
@@ -179,6 +189,7 @@ TEST(TargetFileLoadTest, DeployedFilesAreFoundUnderTheWorkingDirectory) {
   EXPECT_FALSE(missing);
   EXPECT_EQ(missingError, directory + "/other.json: no such file");
 }
+#endif
 
 }  // namespace
 }  // namespace zoven

@@ -3,7 +3,6 @@
 // change. Each step waits for the sensor's reader to complete two polls after
 // the emulated chip changed, so the reading the robot takes holds the change.
 
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -26,10 +25,6 @@ constexpr auto kCap = std::chrono::seconds(30);  // For a reader that never poll
 class GamePieceRobotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(::getcwd(m_previous, sizeof m_previous), nullptr);
-    // Run from the example's folder, as a GradleRIO simulation does, so that
-    // the robot finds src/main/deploy/targets.json.
-    ASSERT_EQ(::chdir(TINCTA_ROBOT_EXAMPLE_DIR), 0);
     standin::SetReportsEchoedToStderr(false);
     standin::ClearDriverStationReports();
     // The chips measure in real time, as the readers expect of a chip: a
@@ -39,8 +34,6 @@ class GamePieceRobotTest : public ::testing::Test {
     m_intake->SetProximity(100);
     m_indexer->SetProximity(100);
   }
-  void TearDown() override { ASSERT_EQ(::chdir(m_previous), 0); }
-
   // Let sensor's reader take in what its chip now shows, then run one loop.
   void Loop(PieceSensor& sensor) {
     zoven::TinctaReader& reader = sensor.GetReader();
@@ -50,8 +43,10 @@ class GamePieceRobotTest : public ::testing::Test {
 
   std::shared_ptr<SensorEmulator> m_intake = SensorEmulator::Attach(frc::I2C::kOnboard);
   std::shared_ptr<SensorEmulator> m_indexer = SensorEmulator::Attach(frc::I2C::kMXP);
-  std::unique_ptr<Robot> m_robot = std::make_unique<Robot>();
-  char m_previous[4096] = {};
+  // The example's own deploy folder, as a GradleRIO simulation started in the
+  // example's folder finds it.
+  std::unique_ptr<Robot> m_robot =
+      std::make_unique<Robot>(TINCTA_ROBOT_EXAMPLE_DIR "/src/main/deploy");
 };
 
 TEST_F(GamePieceRobotTest, TellsPiecesApartAndHoldsThemThroughAWobble) {
@@ -115,11 +110,12 @@ TEST_F(GamePieceRobotTest, EachSensorHasItsOwnReader) {
 }
 
 TEST_F(GamePieceRobotTest, WithoutDeployedTargetsPiecesAreSeenButNotNamed) {
-  ASSERT_EQ(::chdir("/"), 0);  // No src/main/deploy here.
+  m_robot.reset();  // One robot owns the two sensors at a time.
+  m_robot = std::make_unique<Robot>("/nonexistent/deploy");
   m_robot->RobotInit();
   const std::vector<std::string> reports = standin::GetDriverStationReports();
   ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports[0], "/src/main/deploy/targets.json: no such file");
+  EXPECT_EQ(reports[0], "/nonexistent/deploy/targets.json: no such file");
   m_intake->SetRawCounts(9000, 3400, 2300, 1800);
   m_intake->SetProximity(900);
   Loop(m_robot->GetIntake());

@@ -143,10 +143,19 @@ void EmulatedChip() {
   ZovenTinctaReader* reader = nullptr;
   int32_t polled = 0;
   ZovenReading reading{};
-  Check(ZovenTinctaReader_CreateFor(sensor, &reader) == ZOVEN_OK &&
-            ZovenTinctaReader_WaitForPolls(reader, 1, 10000000000, &polled) == ZOVEN_OK &&
-            polled == 1 && ZovenTinctaReader_GetReading(reader, &reading) == ZOVEN_OK &&
-            SameCounts(reading.raw, 1000, 3000, 500, 40) && reading.proximity == 700 &&
+  // A reading is new once the chip has measured: let it measure, then wait
+  // as long as it takes for the poll that brings it.
+  bool measured = ZovenTinctaReader_CreateFor(sensor, &reader) == ZOVEN_OK &&
+                  ZovenTinctaReader_WaitForPolls(reader, 1, INT64_MAX, &polled) == ZOVEN_OK &&
+                  polled == 1 &&
+                  TinctaTestBench_Measure(ZOVEN_PORT_ONBOARD, 1000, 3000, 500, 40, 700) == 0 &&
+                  ZovenTinctaReader_GetReading(reader, &reading) == ZOVEN_OK;
+  while (measured && reading.sequence == 0) {
+    measured = ZovenTinctaReader_WaitForPolls(reader, reading.polls + 1, INT64_MAX, &polled) ==
+                   ZOVEN_OK &&
+               polled == 1 && ZovenTinctaReader_GetReading(reader, &reading) == ZOVEN_OK;
+  }
+  Check(measured && SameCounts(reading.raw, 1000, 3000, 500, 40) && reading.proximity == 700 &&
             reading.connected == 1 && reading.ageNanoseconds >= 0,
         "reader: a poll on its own thread brings the counts");
   ZovenTinctaReader_Destroy(reader);

@@ -51,6 +51,18 @@ int32_t TinctaTestBench_AttachChip(int32_t port, uint32_t red, uint32_t green, u
   }
 }
 
+int32_t TinctaTestBench_Measure(int32_t port, uint32_t red, uint32_t green, uint32_t blue,
+                                uint32_t ir, uint32_t proximity) {
+  const std::lock_guard<std::mutex> lock(TheChips().mutex);
+  const auto found = TheChips().byPort.find(port);
+  if (found == TheChips().byPort.end()) {
+    return -1;
+  }
+  found->second->SetRawCounts(red, green, blue, ir);
+  found->second->SetProximity(proximity);
+  return 0;
+}
+
 void TinctaTestBench_DetachChip(int32_t port) {
   if (!IsPort(port)) {
     return;

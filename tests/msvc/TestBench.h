@@ -27,6 +27,11 @@ TINCTA_TEST_BENCH_API void TinctaTestBench_SetSimDevicesEnabled(int32_t enabled)
 TINCTA_TEST_BENCH_API int32_t TinctaTestBench_AttachChip(int32_t port, uint32_t red,
                                                          uint32_t green, uint32_t blue,
                                                          uint32_t ir, uint32_t proximity);
+/** Let the chip on port complete a measurement now of the given light and
+ * proximity, as it does once per period; 0 on success. */
+TINCTA_TEST_BENCH_API int32_t TinctaTestBench_Measure(int32_t port, uint32_t red, uint32_t green,
+                                                      uint32_t blue, uint32_t ir,
+                                                      uint32_t proximity);
 /** Remove the chip from port. */
 TINCTA_TEST_BENCH_API void TinctaTestBench_DetachChip(int32_t port);
 /** The byte in register reg of the chip on port, or -1 when none is attached. */

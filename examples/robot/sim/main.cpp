@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
 
   const auto intakeChip = zoven::emulator::SensorEmulator::Attach(frc::I2C::kOnboard);
   const auto indexerChip = zoven::emulator::SensorEmulator::Attach(frc::I2C::kMXP);
-  Robot robot;
+  // The project's own deploy folder, also when this runs on the controller's
+  // architecture (under an emulator), where the library names the robot's.
+  Robot robot{"src/main/deploy"};
   robot.RobotInit();
 
   uint64_t resetsShown = 0;

@@ -55,14 +55,14 @@ void PieceSensor::Update(zoven::ColorMatch& matcher) {
   }
 }
 
-Robot::Robot() = default;
+Robot::Robot(std::string deployDirectory) : m_deployDirectory(std::move(deployDirectory)) {}
 
 void Robot::RobotInit() {
   // targets.json as calibrate wrote it, from the deploy folder: on the robot
   // /home/lvuser/deploy, in simulation src/main/deploy of this project.
   std::string error;
   if (std::optional<zoven::ColorMatch> targets =
-          zoven::ColorMatch::LoadDeployedTargetFile("targets.json", error)) {
+          zoven::ColorMatch::LoadTargetFile(m_deployDirectory + "/targets.json", error)) {
     m_matcher = std::move(*targets);
   } else {
     // Pieces are still seen, just not named.

@@ -51,7 +51,9 @@ class PieceSensor {
 
 class Robot : public frc::TimedRobot {
  public:
-  Robot();
+  /// deployDirectory: where targets.json is; the robot's deploy folder unless
+  /// a simulation names its own.
+  explicit Robot(std::string deployDirectory = zoven::ColorMatch::GetDeployDirectory());
 
   /// Loads the deployed targets and configures both sensors.
   void RobotInit() override;
@@ -64,6 +66,7 @@ class Robot : public frc::TimedRobot {
   PieceSensor& GetIndexer() { return m_indexer; }
 
  private:
+  std::string m_deployDirectory;
   zoven::ColorMatch m_matcher;
   PieceSensor m_intake{"Intake", frc::I2C::kOnboard};
   PieceSensor m_indexer{"Indexer", frc::I2C::kMXP};
