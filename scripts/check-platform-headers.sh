@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Check the library and the stand-in against the platform's own headers:
 #
-#   TINCTA_WPILIB_SOURCE=<WPILib source tree> scripts/check-platform-headers.sh [VENDOR_OUT]
+#   TINCTA_WPILIB_SOURCE=<WPILib source tree> [TINCTA_WPILIB_SEASON=<season>] \
+#     scripts/check-platform-headers.sh [VENDOR_OUT]
+#
+# The season is the checkout's release tag (git describe), else
+# TINCTA_WPILIB_SEASON, else 2020. The stand-in and the library are those of builds for
+# that season: TINCTA_HOST_BUILD and TINCTA_ARM_BUILD, by default build/host
+# and build/arm for 2020 and build/host-<season> and build/arm-<season>
+# otherwise (configured and built here when missing). VENDOR_OUT (default
+# build/vendor/<season>, else build/vendor) holds the packaged library; when
+# it has no Tincta.json, the build's own library stands for it.
 #
 # for the host (x86-64) and the robot controller (32-bit ARM):
 #   - the stand-in's layout checks (platform/src/Layouts.cpp) compile against
@@ -24,14 +33,64 @@ if [ -z "$wpilib" ]; then
   echo "platform headers: skipped (set TINCTA_WPILIB_SOURCE to a WPILib source tree to check against its headers)"
   exit 0
 fi
-out="${1:-build/vendor}"
+[ -d "$wpilib/wpilibc/src/main/native/include" ] ||
+  die "no $wpilib/wpilibc/src/main/native/include: TINCTA_WPILIB_SOURCE must be a WPILib source tree"
+season="${TINCTA_WPILIB_SEASON:-}"
+if tag="$(git -C "$wpilib" describe --tags --exact-match 2>/dev/null)"; then
+  tagged="$(sed -E 's/^v([0-9]{4})\..*/\1/' <<<"$tag")"
+  [ -z "$season" ] || [ "$season" = "$tagged" ] ||
+    die "TINCTA_WPILIB_SEASON=$season, but $wpilib is $tag"
+  season="$tagged"
+fi
+if [ -z "$season" ]; then
+  season=2020
+  echo "platform headers: $wpilib has no release tag and TINCTA_WPILIB_SEASON is unset: checking it as 2020"
+fi
+known="$(awk -F'\t' '/^[0-9]/ {print $1}' cmake/seasons.tsv | tr '\n' ' ')"
+row="$(awk -F'\t' -v s="$season" '$1 == s' cmake/seasons.tsv)"
+[ -n "$row" ] || die "unknown WPILib season $season; known seasons: $known"
+std="c++$(cut -f3 <<<"$row")"
+log "platform headers: WPILib $season (${tag:-untagged}), $std"
+
+# The platform's headers: the robot library, the HAL, the utility library and
+# the libraries these include (fmt from 2022, gcem from 2024, ...).
 real=()
 for part in wpilibc hal wpiutil; do
-  dir="$wpilib/$part/src/main/native/include"
-  [ -d "$dir" ] || die "no $dir: TINCTA_WPILIB_SOURCE must be a WPILib source tree"
-  real+=(-I"$dir")
+  real+=(-I"$wpilib/$part/src/main/native/include")
 done
-version="$(jq -r .version "$out/Tincta.json")"
+while IFS= read -r dir; do
+  real+=(-I"$dir")
+done < <(find "$wpilib/wpiutil/src/main/native" "$wpilib/wpimath/src/main/native" \
+           "$wpilib/hal/src" -maxdepth 4 -type d -name include \
+           \( -path '*/thirdparty/*' -o -path '*/fmtlib/*' -o -path '*/generated/*' \) 2>/dev/null | sort)
+
+if [ "$season" = 2020 ]; then
+  default_host=build/host default_arm=build/arm
+else
+  default_host="build/host-$season" default_arm="build/arm-$season"
+fi
+host_build="${TINCTA_HOST_BUILD:-$default_host}"
+arm_build="${TINCTA_ARM_BUILD:-$default_arm}"
+# A build of the season's library and stand-in, configured here when missing.
+ensure_build() {
+  local preset=$1 dir=$2
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake --preset "$preset" -B "$dir" -DTINCTA_WPILIB_SEASON="$season" >/dev/null
+  fi
+  local built
+  built="$(sed -n 's/^TINCTA_WPILIB_SEASON:STRING=//p' "$dir/CMakeCache.txt")"
+  [ "$built" = "$season" ] || die "$dir is a build for $built, not $season"
+  cmake --build "$dir" --target Tincta >/dev/null
+}
+
+out="${1:-}"
+if [ -z "$out" ]; then
+  if [ -f "build/vendor/$season/Tincta.json" ]; then out="build/vendor/$season"; else out=build/vendor; fi
+fi
+version=
+if [ -f "$out/Tincta.json" ]; then
+  version="$(jq -r .version "$out/Tincta.json")"
+fi
 zip_of() { find "$out/maven" -name "Tincta-cpp*-$version-$1.zip"; }
 
 work="$(mktemp -d)"
@@ -49,18 +108,19 @@ platform_symbols() {
     grep -E '^(HAL_|_ZN(K)?[0-9]*(3frc|3hal|3wpi)|_ZTVN3frc|_ZTIN3frc)' | LC_ALL=C sort -u
 }
 
-# check_target NAME CLASSIFIER BUILD CXX RUN...
+# check_target NAME CLASSIFIER PRESET BUILD CXX RUN...
 check_target() {
-  local name=$1 classifier=$2 build=$3 cxx=$4; shift 4
+  local name=$1 classifier=$2 preset=$3 build=$4 cxx=$5; shift 5
   local t="$work/$name"
   mkdir -p "$t"
+  ensure_build "$preset" "$build"
   log "platform headers, $name: layout checks"
-  $cxx -std=c++17 "${quiet[@]}" -fsyntax-only "${real[@]}" platform/src/Layouts.cpp
+  $cxx -std=$std "${quiet[@]}" -fsyntax-only "${real[@]}" platform/src/Layouts.cpp
   echo "ok   platform/src/Layouts.cpp holds against the platform's headers"
 
   log "platform headers, $name: sizes and virtual-function slots"
-  $cxx -std=c++17 "${quiet[@]}" -Iinclude -Iplatform/include tests/vendor/AbiProbe.cpp -o "$t/probe-standin"
-  $cxx -std=c++17 "${quiet[@]}" -Iinclude "${real[@]}" tests/vendor/AbiProbe.cpp -o "$t/probe-platform"
+  $cxx -std=$std "${quiet[@]}" -Iinclude -I"$build/platform/include" tests/vendor/AbiProbe.cpp -o "$t/probe-standin"
+  $cxx -std=$std "${quiet[@]}" -Iinclude "${real[@]}" tests/vendor/AbiProbe.cpp -o "$t/probe-platform"
   "$@" "$t/probe-standin" >"$t/standin.txt"
   "$@" "$t/probe-platform" >"$t/platform.txt"
   if ! diff "$t/standin.txt" "$t/platform.txt"; then
@@ -70,12 +130,17 @@ check_target() {
   echo "ok   the same with either set of headers"
 
   log "platform headers, $name: the library's sources and the symbols they reference"
-  unzip -q "$(zip_of "$classifier")" -d "$t/zip"
   local packaged
-  packaged="$(find "$t/zip" -name libTincta.so)"
+  if [ -n "$version" ]; then
+    unzip -q "$(zip_of "$classifier")" -d "$t/zip"
+    packaged="$(find "$t/zip" -name libTincta.so)"
+  else
+    echo "     (no packaged library in $out: the build's own $build/src/libTincta.so stands for it)"
+    packaged="$(readlink -f "$build/src/libTincta.so")"
+  fi
   local objects=()
   for src in src/*.cpp; do
-    $cxx -std=c++17 "${quiet[@]}" -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden \
+    $cxx -std=$std "${quiet[@]}" -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden \
       -DTINCTA_BUILDING_LIBRARY -Iinclude "${real[@]}" -c "$src" -o "$t/$(basename "$src").o"
     objects+=("$t/$(basename "$src").o")
   done
@@ -90,14 +155,14 @@ check_target() {
   c++filt <"$t/symbols-platform.txt" | sed 's/^/     /'
 
   log "platform headers, $name: a robot program built against them runs with the packaged library"
-  $cxx -std=c++17 "${quiet[@]}" -Iinclude "${real[@]}" -I"$work/standin-include" \
+  $cxx -std=$std "${quiet[@]}" -Iinclude "${real[@]}" -I"$work/standin-include" \
     tests/vendor/RobotProgram.cpp -L"$(dirname "$packaged")" -lTincta \
     -L"$build/platform" -lwpilibc -lwpiHal -lwpiutil -o "$t/robot"
   LD_LIBRARY_PATH="$(dirname "$packaged"):$build/platform" "$@" "$t/robot"
 }
 
-check_target x86-64 linuxx86-64 "${TINCTA_HOST_BUILD:-build/host}" g++ env
-check_target arm linuxathena "${TINCTA_ARM_BUILD:-build/arm}" \
+check_target x86-64 linuxx86-64 host "$host_build" g++ env
+check_target arm linuxathena arm "$arm_build" \
   "arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi" \
   qemu-arm -L /usr/arm-linux-gnueabi
-echo "platform headers: all checks passed"
+echo "platform headers: all checks passed for WPILib $season"

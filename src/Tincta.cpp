@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include <frc/DriverStation.h>
-#include <wpi/Twine.h>
 
+#include "DriverStationReport.h"
 #include "SafeColor.h"
 
 namespace zoven {
@@ -106,11 +105,11 @@ bool Tincta::CheckDeviceID() {
   uint8_t id = 0;
   const bool failed = Read(Register::kDeviceID, 1, &id);
   if (failed) {
-    frc::DriverStation::ReportError(kNotFoundMessage);
+    detail::ReportToDriverStation(kNotFoundMessage);
     return false;
   }
   if (id != kExpectedDeviceID) {
-    frc::DriverStation::ReportError(kUnknownDeviceMessage);
+    detail::ReportToDriverStation(kUnknownDeviceMessage);
     return false;
   }
   return true;

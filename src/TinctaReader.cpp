@@ -8,8 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include <frc/DriverStation.h>
-#include <wpi/Twine.h>
+#include "DriverStationReport.h"
 
 namespace zoven {
 
@@ -72,7 +71,7 @@ TinctaReader::TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed,
       m_sensor(borrowed != nullptr ? borrowed : m_owned.get()),
       m_time(time ? std::move(time) : std::make_shared<SteadyTime>()) {
   if (m_sensor == nullptr) {
-    frc::DriverStation::ReportError(chip::kNoSensorMessage);
+    detail::ReportToDriverStation(chip::kNoSensorMessage);
   } else {
     m_pending.values = m_sensor->GetSettings();
   }
@@ -309,7 +308,7 @@ TinctaReader::Outcome TinctaReader::Poll() {
   if (status.resetFlag != 0) {
     outcome.reset = true;
     m_healing = true;
-    frc::DriverStation::ReportWarning(chip::kResetWarningMessage);
+    detail::ReportWarningToDriverStation(chip::kResetWarningMessage);
   }
   if (m_healing) {
     // The counts of a chip that has reset, or is not yet restored, are not a

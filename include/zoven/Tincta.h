@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <frc/ErrorBase.h>
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 #include <hal/SimDevice.h>
@@ -20,6 +19,12 @@
 #include "zoven/CIEColor.h"
 #include "zoven/Export.h"
 #include "zoven/TinctaChip.h"
+
+// Up to the 2021 season the sensor keeps WPILib's error state, as WPILib's
+// own devices did; WPILib removed that base class in 2022.
+#if __has_include(<frc/ErrorBase.h>)
+#include <frc/ErrorBase.h>
+#endif
 
 namespace zoven {
 
@@ -42,7 +47,11 @@ namespace zoven {
 /// one thread at a time; IsConnected() alone may be called from any thread at
 /// any time. While a TinctaReader polls a sensor, go through the reader and
 /// leave the sensor alone. Different objects are independent.
+#if __has_include(<frc/ErrorBase.h>)
 class TINCTA_API Tincta : public frc::ErrorBase {
+#else
+class TINCTA_API Tincta {
+#endif
  public:
   /// The sensor's 7-bit I2C address.
   static constexpr int kAddress = chip::kAddress;
@@ -198,7 +207,7 @@ class TINCTA_API Tincta : public frc::ErrorBase {
   /// reports a missing or foreign device to the driver station and, when the
   /// device is ours, writes the default configuration.
   explicit Tincta(frc::I2C::Port port);
-  ~Tincta() override;
+  virtual ~Tincta();
 
   Tincta(const Tincta&) = delete;
   Tincta& operator=(const Tincta&) = delete;

@@ -464,6 +464,16 @@ void HAL_CloseI2C(HAL_I2CPort port) {
     return;  // more closes than opens: nothing to release
   }
   if (--count == 0) {
+    // Channels still open on the port belong to objects that closed it
+    // through their port handle alone (frc::I2C from 2025 has no destructor).
+    for (auto it = state.channels.begin(); it != state.channels.end();) {
+      if (it->second.port == port) {
+        closed.push_back(std::move(it->second.transport));
+        it = state.channels.erase(it);
+      } else {
+        ++it;
+      }
+    }
     for (auto it = state.sharedTransports.begin(); it != state.sharedTransports.end();) {
       if (it->first.first == port) {
         closed.push_back(std::move(it->second));

@@ -1,6 +1,7 @@
 #include <frc/I2C.h>
 
 #include <hal/I2C.h>
+#include <standin/Season.h>
 
 #include "ChannelInternal.h"
 
@@ -13,10 +14,14 @@ I2C::I2C(Port port, int deviceAddress)
   standin::detail::OpenChannel(this, m_port, m_deviceAddress);
 }
 
+#if STANDIN_WPILIB_GROUP < 2025
 I2C::~I2C() {
   standin::detail::CloseChannel(this);
   HAL_CloseI2C(m_port);
 }
+#endif
+// From 2025 the port handle closes the bus (HAL_CloseI2C), and the bus
+// forgets the port's channels when its last user closes it.
 
 bool I2C::Transaction(uint8_t* dataToSend, int sendSize, uint8_t* dataReceived,
                       int receiveSize) {
@@ -68,5 +73,12 @@ bool I2C::VerifySensor(int registerAddress, int count, const uint8_t* expected) 
   }
   return true;
 }
+
+#if STANDIN_WPILIB_GROUP >= 2022
+// Out of line from 2022, inline (the stand-in's addition) before.
+I2C::Port I2C::GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPort>(m_port)); }
+
+int I2C::GetDeviceAddress() const { return m_deviceAddress; }
+#endif
 
 }  // namespace frc

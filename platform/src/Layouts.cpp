@@ -15,14 +15,21 @@
 #include <string>
 #include <type_traits>
 
-#include <frc/DriverStation.h>
-#include <frc/ErrorBase.h>
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 #include <hal/I2CTypes.h>
 #include <hal/SimDevice.h>
+
+// Up to 2021 the I2C channel is an ErrorBase; 2022 removed ErrorBase, the
+// driver station's reports and Twine, and 2025 let the port handle close the
+// bus, so that frc::I2C lost its destructor.
+#if __has_include(<frc/ErrorBase.h>)
+#define LAYOUTS_HAVE_ERROR_BASE 1
+#include <frc/DriverStation.h>
+#include <frc/ErrorBase.h>
 #include <wpi/StringRef.h>
 #include <wpi/Twine.h>
+#endif
 
 #if defined(__GNUC__)
 // offsetof on a class with virtual functions is conditionally supported; GCC
@@ -35,13 +42,13 @@ namespace {
 #if defined(__arm__) && !defined(__aarch64__)
 constexpr std::size_t kPointer = 4;
 constexpr std::size_t kString = 24;
-constexpr std::size_t kTwine = 12;
-constexpr std::size_t kError = 96;
+[[maybe_unused]] constexpr std::size_t kTwine = 12;
+[[maybe_unused]] constexpr std::size_t kError = 96;
 #elif defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__)
 constexpr std::size_t kPointer = 8;
 constexpr std::size_t kString = 32;
-constexpr std::size_t kTwine = 24;
-constexpr std::size_t kError = 128;
+[[maybe_unused]] constexpr std::size_t kTwine = 24;
+[[maybe_unused]] constexpr std::size_t kError = 128;
 #else
 #error "the platform's layouts are pinned for 32-bit ARM and 64-bit targets only"
 #endif
@@ -49,6 +56,7 @@ constexpr std::size_t kError = 128;
 static_assert(sizeof(void*) == kPointer, "pointer size of the target");
 static_assert(sizeof(std::string) == kString, "the platform's std::string (new ABI)");
 
+#if defined(LAYOUTS_HAVE_ERROR_BASE)
 // wpi: text passed by value (StringRef) and by reference (Twine).
 static_assert(sizeof(wpi::StringRef) == 2 * kPointer, "StringRef is a pointer and a size");
 static_assert(alignof(wpi::StringRef) == kPointer, "StringRef alignment");
@@ -75,6 +83,13 @@ static_assert(sizeof(hal::I2CPort) == 4, "the port handle is 32 bits");
 static_assert(sizeof(frc::I2C) == sizeof(frc::ErrorBase) + 8, "I2C: ErrorBase, port, address");
 static_assert(alignof(frc::I2C) == 8, "I2C alignment");
 static_assert(!std::is_copy_constructible_v<frc::I2C>, "I2C is not copyable");
+#else
+// frc::I2C from 2022: no base class, so no table pointer: the 32-bit port
+// handle and the address, nothing else.
+static_assert(!std::is_polymorphic_v<frc::I2C>, "I2C has no virtual functions");
+static_assert(sizeof(frc::I2C) == 8 && alignof(frc::I2C) == 4, "I2C: port, address");
+static_assert(!std::is_copy_constructible_v<frc::I2C>, "I2C is not copyable");
+#endif
 
 // hal: a simulated device and its values are one 32-bit handle each.
 static_assert(sizeof(hal::SimDevice) == 4 && alignof(hal::SimDevice) == 4, "SimDevice");

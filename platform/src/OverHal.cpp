@@ -12,6 +12,7 @@
 #include <frc/I2C.h>
 #include <hal/I2C.h>
 #include <hal/SimDevice.h>
+#include <standin/Season.h>
 
 #include "SimDeviceKey.h"
 
@@ -34,7 +35,9 @@ I2C::I2C(Port port, int deviceAddress)
   HAL_InitializeI2C(m_port, &status);
 }
 
+#if STANDIN_WPILIB_GROUP < 2025
 I2C::~I2C() { HAL_CloseI2C(m_port); }
+#endif  // from 2025 the port handle closes the bus itself
 
 bool I2C::Transaction(uint8_t* dataToSend, int sendSize, uint8_t* dataReceived,
                       int receiveSize) {
@@ -54,5 +57,12 @@ bool I2C::Read(int registerAddress, int count, uint8_t* data) {
   uint8_t address = static_cast<uint8_t>(registerAddress);
   return Transaction(&address, 1, data, count);
 }
+
+#if STANDIN_WPILIB_GROUP >= 2022
+// Out of line from 2022, inline (the stand-in's addition) before.
+I2C::Port I2C::GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPort>(m_port)); }
+
+int I2C::GetDeviceAddress() const { return m_deviceAddress; }
+#endif
 
 }  // namespace frc

@@ -12,7 +12,19 @@
 namespace {
 
 constexpr double kStep = 1.0 / 4096.0;
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+// From 2024 frc::Color rounds up: 0 stays 0, and a component inside a step
+// is stored at the step's top, half a step above its middle.
+constexpr double kZeroLevel = 0.0;  // what frc::Color stores for 0
+constexpr double kInsideStep = 1.0 / 8192.0;
+#else
 constexpr double kZeroLevel = 1.0 / 8192.0;  // what frc::Color stores for 0
+constexpr double kInsideStep = 0.0;
+#endif
+
+// A component that lies inside a step, given as that step's middle (the
+// value up to 2023), as this season's frc::Color stores it.
+constexpr double Inside(double middle) { return middle + kInsideStep; }
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -38,9 +50,10 @@ TEST(CIEColorTest, KeepsValuesUnchanged) {
 TEST(CIEColorTest, ToRGBKnownAnswers) {
   const ToRGBCase cases[] = {
       {"black is the platform's zero", 0, 0, 0, kZeroLevel, kZeroLevel, kZeroLevel},
-      {"equal XYZ is not grey and red clips", 100, 100, 100, 1.0, 0.9769287109375,
-       0.9588623046875},
-      {"grey 50", 50, 50, 50, 0.7991943359375, 0.7181396484375, 0.7044677734375},
+      {"equal XYZ is not grey and red clips", 100, 100, 100, 1.0, Inside(0.9769287109375),
+       Inside(0.9588623046875)},
+      {"grey 50", 50, 50, 50, Inside(0.7991943359375), Inside(0.7181396484375),
+       Inside(0.7044677734375)},
       {"pure Y clips negative red and blue", 0, 100, 0, 0.0, 1.0, 0.0},
       {"inputs out of range are clamped", 200, -5, 1e9, 1.0, 0.0, 1.0},
       {"the clamped form of the same", 100, 0, 100, 1.0, 0.0, 1.0},
@@ -49,18 +62,18 @@ TEST(CIEColorTest, ToRGBKnownAnswers) {
       // below it the linear segment gives 99.5 steps where the power curve
       // would give 90.5; above it the power curve gives 196.5 where the
       // linear segment would give 198.5.
-      {"linear segment below the knee", 0, 0.1, 0, 0.0, 99.5 * kStep, 0.0},
-      {"power curve above the knee", 0, 0.2, 0, 0.0, 196.5 * kStep, 0.0},
+      {"linear segment below the knee", 0, 0.1, 0, 0.0, Inside(99.5 * kStep), 0.0},
+      {"power curve above the knee", 0, 0.2, 0, 0.0, Inside(196.5 * kStep), 0.0},
       // Exact results a few ten-millionths from a step boundary, above it and
       // below it: a slightly different exponent or scale moves them across.
-      {"just above step 353", 0, 0.427, 0, 0.0, 353.5 * kStep, 0.0},
-      {"just below step 475", 0, 0.676, 0, 0.0, 474.5 * kStep, 0.0},
+      {"just above step 353", 0, 0.427, 0, 0.0, Inside(353.5 * kStep), 0.0},
+      {"just below step 475", 0, 0.676, 0, 0.0, Inside(474.5 * kStep), 0.0},
       // Green lands on the linear segment a rounding error above step 63
       // only when each row adds its x and y products first, then z; adding
       // y and z first (or x and z) gives step 62. No pow is involved, so the
       // answer is exact on every platform.
       {"rows add x and y, then z", 0x1.27bc9f9ec2333p-8, 0x1.00e78b6a5bb36p-4,
-       0x1.1baa63b4e64f0p-3, 0.0, 63.5 * kStep, 70.5 * kStep},
+       0x1.1baa63b4e64f0p-3, 0.0, Inside(63.5 * kStep), Inside(70.5 * kStep)},
   };
   for (const ToRGBCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,7 +15,6 @@ namespace {
 using ::testing::ElementsAre;
 using RawColor = Tincta::RawColor;
 
-constexpr double kHalfStep = 0.0001220703125;  // frc::Color's value for a 0 component
 
 using ReadingsTest = EmulatedSensorTest;
 
@@ -142,12 +141,12 @@ TEST_F(ReadingsTest, ColourIsQuantisedShareOfTheSum) {
     uint32_t red, green, blue, ir;
     frc::Color expected;
   } cases[] = {
-      {"grey", 100, 100, 100, 0, {0.3333740234375, 0.3333740234375, 0.3333740234375}},
-      {"red only", 500, 0, 0, 0, {1.0, kHalfStep, kHalfStep}},
-      {"infrared takes no part", 100, 100, 100, 262143,
-       {0.3333740234375, 0.3333740234375, 0.3333740234375}},
-      // Darkness is frc::Color(0, 0, 0): 1/8192 in each component, not a 0/0.
-      {"darkness", 0, 0, 0, 5000, {kHalfStep, kHalfStep, kHalfStep}},
+      {"grey", 100, 100, 100, 0, frc::Color(1.0 / 3, 1.0 / 3, 1.0 / 3)},
+      {"red only", 500, 0, 0, 0, frc::Color(1.0, 0.0, 0.0)},
+      {"infrared takes no part", 100, 100, 100, 262143, frc::Color(1.0 / 3, 1.0 / 3, 1.0 / 3)},
+      // Darkness is frc::Color(0, 0, 0) (up to 2023 1/8192 in each
+      // component), not a 0/0.
+      {"darkness", 0, 0, 0, 5000, frc::Color(0.0, 0.0, 0.0)},
   };
   auto sensor = MakeSensor();
   for (const auto& c : cases) {

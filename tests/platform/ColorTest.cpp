@@ -9,14 +9,19 @@
 namespace {
 
 constexpr double kStep = 1.0 / 4096.0;
-constexpr double kHalfStep = 1.0 / 8192.0;
+[[maybe_unused]] constexpr double kHalfStep = 1.0 / 8192.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The whole rule, including the inputs whose integer conversion would
 // overflow, must hold in a constant expression (where undefined behaviour
 // does not compile).
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+static_assert(frc::Color(0.0, 0.0, 0.0) == frc::Color(0.0, 0.0, 0.0));
+static_assert(frc::Color(0.0, 0.0, 0.0).red == 0.0);
+#else
 static_assert(frc::Color(0.0, 0.0, 0.0) == frc::Color(kHalfStep, kHalfStep, kHalfStep));
+#endif
 #if !defined(STANDIN_COLOR_AS_PLATFORM)
 static_assert(frc::Color(kNaN, kInf, -kInf).red == 0.0);
 static_assert(frc::Color(kNaN, kInf, -kInf).green == 1.0);
@@ -35,6 +40,37 @@ struct ColorCase {
   double expected;
 };
 
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+// 2024 on: up to the next step, then clamped; a step itself stays.
+constexpr ColorCase kCases[] = {
+    {"zero", 0.0, 0.0},
+    {"negative zero", -0.0, 0.0},
+    {"smallest denormal", std::numeric_limits<double>::denorm_min(), kStep},
+    {"tiny negative", -1e-300, 0.0},
+    {"-1/4096", -kStep, 0.0},
+    {"-0.5", -0.5, 0.0},
+    {"one step", kStep, kStep},
+    {"just above one step", kStep * 1.0001, 2 * kStep},
+    {"0.1", 0.1, 410 * kStep},
+    {"0.5", 0.5, 0.5},
+    {"just below 1", 0.9999, 1.0},
+    {"1", 1.0, 1.0},
+    {"1.5", 1.5, 1.0},
+    {"largest before the integer limit", 524287.99, 1.0},
+    {"negative integer limit", -524288.0, 0.0},
+    {"huge", 1e300, 1.0},
+    {"huge negative", -1e300, 0.0},
+    {"largest double", std::numeric_limits<double>::max(), 1.0},
+    {"lowest double", std::numeric_limits<double>::lowest(), 0.0},
+    {"+inf", kInf, 1.0},
+    {"-inf", -kInf, 0.0},
+#if !defined(STANDIN_COLOR_AS_PLATFORM)  // NaN stays NaN on the platform
+    {"NaN", kNaN, 0.0},
+    {"negative NaN", -kNaN, 0.0},
+#endif
+};
+constexpr double kQuarter = 0.25;
+#else
 constexpr ColorCase kCases[] = {
     {"zero", 0.0, kHalfStep},
     {"negative zero", -0.0, kHalfStep},
@@ -63,14 +99,16 @@ constexpr ColorCase kCases[] = {
     {"negative NaN", -kNaN, 0.0},
 #endif
 };
+constexpr double kQuarter = 1024.5 * kStep;
+#endif
 
-TEST(ColorTest, QuantisesEachComponentToTheMiddleOfItsStepAndClamps) {
+TEST(ColorTest, QuantisesEachComponentToItsStepAndClamps) {
   for (const ColorCase& c : kCases) {
     SCOPED_TRACE(c.name);
     // The same rule for every component, each on its own.
     const frc::Color color(c.input, 0.25, c.input);
     EXPECT_EQ(color.red, c.expected);
-    EXPECT_EQ(color.green, 1024.5 * kStep);
+    EXPECT_EQ(color.green, kQuarter);
     EXPECT_EQ(color.blue, c.expected);
   }
 }
@@ -81,8 +119,12 @@ TEST(ColorTest, QuantisingAStoredComponentAgainKeepsItExceptZero) {
     ASSERT_EQ(frc::Color(stored, 0.0, 0.0).red, stored) << "step " << step;
   }
   EXPECT_EQ(frc::Color(1.0, 0.0, 0.0).red, 1.0);
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+  EXPECT_EQ(frc::Color(0.0, 0.0, 0.0).red, 0.0);
+#else
   // 0.0 is only stored after clamping, and quantises to the first step's middle.
   EXPECT_EQ(frc::Color(0.0, 0.0, 0.0).red, kHalfStep);
+#endif
 }
 
 TEST(ColorTest, DefaultColourIsExactBlack) {

@@ -1,20 +1,25 @@
 // Prints what a program compiled against a set of platform headers assumes
 // about the platform's binary interface: sizes and alignments of the shared
-// types and the slot of each frc::ErrorBase virtual function. Compiled once
+// types and, up to 2021, the slot of each frc::ErrorBase virtual function.
+// Compiled once
 // against the stand-in's headers and once against the platform's own, the
 // two outputs must be the same.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
-#include <frc/DriverStation.h>
-#include <frc/ErrorBase.h>
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 #include <hal/SimDevice.h>
+#if __has_include(<frc/ErrorBase.h>)
+#define PROBE_ERROR_BASE 1
+#include <frc/DriverStation.h>
+#include <frc/ErrorBase.h>
 #include <wpi/StringRef.h>
 #include <wpi/Twine.h>
+#endif
 #include <zoven/CIEColor.h>
 #include <zoven/ColorMatch.h>
 #include <zoven/Tincta.h>
@@ -37,10 +42,12 @@ void PrintSlot(const char* name, Member member) {
 }  // namespace
 
 int main() {
+#if defined(PROBE_ERROR_BASE)
   PRINT_TYPE(wpi::StringRef);
   PRINT_TYPE(wpi::Twine);
   PRINT_TYPE(frc::Error);
   PRINT_TYPE(frc::ErrorBase);
+#endif
   PRINT_TYPE(frc::I2C);
   PRINT_TYPE(frc::Color);
   PRINT_TYPE(hal::SimDevice);
@@ -49,6 +56,11 @@ int main() {
   PRINT_TYPE(zoven::Tincta);
   PRINT_TYPE(zoven::ColorMatch);
   PRINT_TYPE(zoven::CIEColor);
+  // Colours as this set of headers rounds them (the rule changed in 2024).
+  const frc::Color probe(0.0, 0.1, 0.5);
+  std::printf("%-24s %.17g %.17g %.17g\n", "Color(0, 0.1, 0.5)", probe.red, probe.green,
+              probe.blue);
+#if defined(PROBE_ERROR_BASE)
   using B = frc::ErrorBase;
   PrintSlot("GetError", static_cast<frc::Error& (B::*)()>(&B::GetError));
   PrintSlot("GetError const", static_cast<const frc::Error& (B::*)() const>(&B::GetError));
@@ -60,5 +72,9 @@ int main() {
   PrintSlot("SetWPIError", &B::SetWPIError);
   PrintSlot("CloneError", &B::CloneError);
   PrintSlot("StatusIsFatal", &B::StatusIsFatal);
+#else
+  // Without a base class the sensor's only virtual function is its destructor.
+  std::printf("%-24s %s\n", "Tincta polymorphic", std::is_polymorphic_v<zoven::Tincta> ? "yes" : "no");
+#endif
   return 0;
 }

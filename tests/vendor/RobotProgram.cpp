@@ -2,9 +2,11 @@
 // packaged headers and the platform's headers, linked against the packaged
 // libTincta and the platform's libraries by their own names. It drives the
 // library through everything that crosses between the two: the channel
-// (frc::I2C and its HAL calls), the driver-station report (wpi::Twine), the
-// error state (frc::ErrorBase's table of virtual functions) and simulated
-// devices (hal::SimDevice). Prints one line per check; exits 1 on a failure.
+// (frc::I2C and its HAL calls), the driver-station report (HAL_SendError;
+// through wpi::Twine up to 2021), the error state up to 2021 (frc::ErrorBase's
+// table of virtual functions) and simulated devices (hal::SimDevice). Builds
+// against every season's headers (C++17 to 2022, C++20 from 2023). Prints one
+// line per check; exits 1 on a failure.
 //
 // The register model and the simulator's side use the stand-in's additions
 // (standin::AttachDevice, the HAL_GetSim* lookups); everything the library
@@ -110,6 +112,7 @@ void RegisterModelOnOnboardPort() {
     Check(snapshot && snapshot->proximity == kProximity && snapshot->color.red == kRed,
           "one-transaction snapshot");
     Check(!sensor.HasReset(), "the power-up reset flag was cleared at construction");
+#if __has_include(<frc/ErrorBase.h>)
     // Through the table of virtual functions the platform's library provides.
     Check(sensor.GetError().GetCode() == 0 && !sensor.StatusIsFatal(), "no error recorded");
     sensor.SetError(-7, "checked", "RobotProgram.cpp", "RegisterModelOnOnboardPort", 1);
@@ -117,13 +120,15 @@ void RegisterModelOnOnboardPort() {
           "error state kept through the platform's ErrorBase");
     sensor.ClearError();
     Check(sensor.GetError().GetCode() == 0, "error cleared");
+#endif
 
     zoven::ColorMatch matcher;
-    matcher.AddColorMatch(frc::Color(1, 0, 0));
-    matcher.AddColorMatch(frc::Color(0, 1, 0));
+    // Doubles: from 2023 frc::Color(int, int, int) takes 0..255.
+    matcher.AddColorMatch(frc::Color(1.0, 0.0, 0.0));
+    matcher.AddColorMatch(frc::Color(0.0, 1.0, 0.0));
     double confidence = 0.0;
     const frc::Color closest = matcher.MatchClosestColor(sensor.GetColor(), confidence);
-    Check(SameColor(closest, frc::Color(1, 0, 0)) && confidence > 0.6, "matcher finds red");
+    Check(SameColor(closest, frc::Color(1.0, 0.0, 0.0)) && confidence > 0.6, "matcher finds red");
   }
   standin::DetachDevice(frc::I2C::kOnboard, zoven::Tincta::kAddress);
 }

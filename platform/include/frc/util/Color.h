@@ -1,11 +1,16 @@
 #pragma once
 
+#if __has_include(<standin/Season.h>)
+#include <standin/Season.h>
+#endif
+
 namespace frc {
 
 /// An RGB colour with components in [0, 1], quantised to 1/4096 steps.
 ///
-/// Every component is stored at the middle of its 1/4096 step and clamped to
-/// [0, 1], so values from a sensor compare stably. The stand-in's conversion
+/// Up to the 2023 season every component is stored at the middle of its
+/// 1/4096 step; from 2024 it is rounded up to the next step (0.0 stays 0.0).
+/// Either way it is clamped to [0, 1], so values from a sensor compare stably. The stand-in's conversion
 /// is defined for every input (NaN gives 0.0, huge positive values 1.0, huge
 /// negative values 0.0); the platform's is not (NaN and values beyond the int
 /// range are undefined there), so code meant for the platform must not rely
@@ -30,7 +35,38 @@ class Color {
   // Beyond this magnitude c * 4096 no longer fits a 32-bit integer.
   static constexpr double kConvertibleLimit = 524288.0;
 
-#if defined(STANDIN_COLOR_AS_PLATFORM)
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+  // 2024 on: rounded up to the next step, then clamped. Defined for every
+  // input on the platform too (no integer conversion); a NaN stays NaN there,
+  // and in the stand-in's platform-faithful build.
+  static constexpr double Ceiling(double value) {
+    // Beyond 2^52 every double is a whole number already.
+    if (!(value > -4503599627370496.0 && value < 4503599627370496.0)) {
+      return value;
+    }
+    const auto whole = static_cast<long long>(value);  // truncates toward zero
+    return static_cast<double>(whole) < value ? static_cast<double>(whole + 1)
+                                              : static_cast<double>(whole);
+  }
+  static constexpr double RoundAndClamp(double value) {
+#if !defined(STANDIN_COLOR_AS_PLATFORM)
+    if (value != value) {  // NaN
+      return 0.0;
+    }
+#endif
+    // Far outside [0, 1] the result is clear without the product, which
+    // could overflow.
+    if (value > 1.0) {
+      return 1.0;
+    }
+    if (value < -1.0) {
+      return 0.0;
+    }
+    const double rounded = Ceiling(value * kStepsPerUnit) / kStepsPerUnit;
+    // As std::clamp(rounded, 0.0, 1.0): -0.0 stays -0.0.
+    return rounded < 0.0 ? 0.0 : (1.0 < rounded ? 1.0 : rounded);
+  }
+#elif defined(STANDIN_COLOR_AS_PLATFORM)
   // The platform's own conversion, unguarded: undefined for a NaN and for
   // magnitudes beyond the int range. Sanitizer builds use it to prove that
   // the library never hands such values in.
