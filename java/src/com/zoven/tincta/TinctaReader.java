@@ -449,10 +449,15 @@ public class TinctaReader implements AutoCloseable {
    * ms at the default 19 bits) and the proximity rate.
    */
   public static Duration periodFor(Tincta.Settings settings) {
-    final long integration =
-        400_000_000L >> (20 - Tincta.colorResolutionBits(settings.colorResolution));
-    final long color = Math.max(colorPeriodNanos(settings.colorRate.value), integration);
+    final long color = Math.max(colorPeriodNanos(settings.colorRate.value),
+        colorIntegrationNanos(settings.colorResolution));
     return Duration.ofNanos(Math.max(color, proximityPeriodNanos(settings.proximityRate.value)));
+  }
+
+  // Integration time of a colour measurement: 400 ms at 20 bits, half as long
+  // for each bit less.
+  static long colorIntegrationNanos(Tincta.ColorResolution res) {
+    return 400_000_000L >> (20 - Tincta.colorResolutionBits(res));
   }
 
   // Time between colour measurements for a rate code: the chip reads the
