@@ -140,9 +140,10 @@ def test_a_reading_is_new_only_when_the_chip_has_measured_again(chip, configured
     awaitPolls(reader, 3)  # the chip has not measured since: nothing new
     again = reader.getReading()
     assert not again.isNew and again.sequence == 1 and again.polls >= first.polls + 3
-    chip.setProximity(60)  # proximity alone is no new reading ...
+    chip.setProximity(60)  # proximity alone is no new reading, only a new proximity ...
     awaitPolls(reader, 2)
-    assert reader.getReading().sequence == 1
+    alone = reader.getReading()
+    assert (alone.sequence, alone.isNew, alone.proximity) == (1, False, 60)
     chip.setRawCounts(5, 6, 7, 8)  # ... a colour measurement is, with the latest proximity
     awaitPolls(reader, 2)
     reading = reader.getReading()

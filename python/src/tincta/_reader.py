@@ -21,7 +21,7 @@ class Reading(NamedTuple):
     color: "wpilib.Color"
     """The counts normalised as :meth:`Tincta.getColor` gives them."""
     proximity: int
-    """Proximity count, higher is closer."""
+    """Proximity count, higher is closer: the chip's latest, maybe newer than the colour."""
     measuredAt: float
     """When the measurement was read, in ``time.monotonic()`` seconds; 0 before the first."""
     sequence: int
@@ -64,12 +64,15 @@ class _Pending:
 
 class _Outcome:
     # What one poll brought.
-    __slots__ = ("connected", "reset", "measured", "restarted", "snapshot", "when")
+    __slots__ = (
+        "connected", "reset", "measured", "proximityMeasured", "restarted", "snapshot", "when",
+    )  # fmt: skip
 
     def __init__(self) -> None:
         self.connected = False  # the transaction succeeded
         self.reset = False  # its status showed a reset
         self.measured = False  # it brought a new colour measurement
+        self.proximityMeasured = False  # it brought a new proximity measurement
         self.restarted = False  # the chip's measurements started again (restored)
         self.snapshot = Snapshot(Tincta.RawColor(0, 0, 0, 0), 0)  # what it read
         self.when = 0.0
@@ -387,7 +390,7 @@ class TinctaReader:
             outcome = self._poll() if pollNow else None
             if outcome is not None and changed:
                 # Data-ready bits read just after a write are from before it.
-                outcome.measured = False
+                outcome.measured = outcome.proximityMeasured = False
             now = self._sensor.getSettings() if writing and self._sensor is not None else None
 
             with self._cond:
@@ -426,10 +429,16 @@ class TinctaReader:
             outcome.when = time.monotonic()
             return outcome
         # Simulated values are a measurement at every poll; the chip says in
-        # its status whether it has completed a colour measurement since the
-        # status was last read, and the proximity it holds is its latest.
-        ready = sensor.isSimulated() or bool(read.status & Tincta.kStatusLightDataReady)
-        outcome.measured = ready and outcome.when >= self._trustFrom
+        # its status which channels it has measured since the status was last
+        # read.
+        simulated = sensor.isSimulated()
+        trusted = outcome.when >= self._trustFrom
+        outcome.measured = trusted and (
+            simulated or bool(read.status & Tincta.kStatusLightDataReady)
+        )
+        outcome.proximityMeasured = trusted and (
+            simulated or bool(read.status & Tincta.kStatusProximityDataReady)
+        )
         outcome.snapshot = read.snapshot
         return outcome
 
@@ -437,6 +446,8 @@ class TinctaReader:
         latest = self._latest._replace(polls=self._latest.polls + 1, connected=outcome.connected)
         if outcome.reset:
             self._resets += 1
+        if outcome.proximityMeasured:
+            latest = latest._replace(proximity=outcome.snapshot.proximity)
         if outcome.measured:
             m = outcome.snapshot
             latest = latest._replace(
