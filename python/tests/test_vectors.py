@@ -11,7 +11,8 @@ import wpilib
 import zoven_standin
 
 import shared_vectors
-from tincta import CIEColor, ColorMatch, Tincta
+from tincta import CIEColor, ColorMatch, Tincta, TinctaReader
+from tincta._reader import Reading
 
 VECTORS = shared_vectors.load(os.environ.get("TINCTA_VECTORS", shared_vectors.DEFAULT_PATH))
 
@@ -125,6 +126,64 @@ def test_every_enumeration_has_exactly_the_listed_codes():
         assert {m.name: m.value for m in members} == codes, enumeration
 
 
+def micros(seconds):
+    return str(round(seconds * 1e6))
+
+
+@pytest.mark.parametrize(
+    "kind, time",
+    [
+        ("colourrate", Tincta.colorMeasurementPeriod),
+        ("integration", lambda code: Tincta.colorIntegrationTime(Tincta.ColorResolution(code))),
+        ("proximityrate", Tincta.proximityMeasurementPeriod),
+    ],
+)
+def test_chip_timing(kind, time):
+    listed = VECTORS.of(kind)
+    assert listed
+    for line in listed:
+        assert [micros(time(int(line.given[0], 16)))] == line.expected, str(line)
+
+
+@lines("period")
+def test_measurement_period(line):
+    colorResolution, colorRate, proximityRate = line.given
+    settings = Tincta.kDefaultSettings._replace(
+        colorResolution=Tincta.ColorResolution[colorResolution],
+        colorRate=Tincta.ColorMeasurementRate[colorRate],
+        proximityRate=Tincta.ProximityMeasurementRate[proximityRate],
+    )
+    assert [micros(TinctaReader.periodFor(settings))] == line.expected
+    assert TinctaReader.periodFor(settings) == Tincta.measurementPeriod(settings)
+
+
+def settingsText(settings):
+    return [str(v) if isinstance(v, int) and not hasattr(v, "name") else v.name for v in settings]
+
+
+def test_defaults_and_start_up():
+    (defaults,) = VECTORS.of("defaults")
+    (startup,) = VECTORS.of("startup")
+    assert settingsText(Tincta.kDefaultSettings) == defaults.expected
+    bench = shared_vectors.Bench()
+    try:
+        bench.sensor = Tincta(wpilib.I2C.Port.kOnboard)
+        assert settingsText(bench.sensor.getSettings()) == defaults.expected
+        written = [
+            "%s=%s" % (entry[6:8], entry[10:12]) for entry in bench.log if entry.startswith("write ")
+        ]
+        assert written == startup.expected
+    finally:
+        bench.close()
+
+
+def test_age_before_any_measurement():
+    (line,) = VECTORS.of("age")
+    assert (line.given, line.expected) == (["none"], ["longest"])
+    none = Reading(Tincta.RawColor(0, 0, 0, 0), wpilib.Color(0, 0, 0), 0, 0.0, 0, 0, False, False)
+    assert none.age() == math.inf
+
+
 @pytest.mark.parametrize("scenario", VECTORS.scenarios, ids=lambda s: s.name)
 def test_scenario(scenario):
     assert shared_vectors.runScenario(scenario) == scenario.expected
@@ -152,4 +211,6 @@ def test_every_kind_of_vector_is_checked_here():
     # A kind another library's tests added and these do not read would pass
     # unnoticed; name it here once it is checked above.
     checked = {"block", "ir", "proximity", "snapshot", "colour", "rgb", "match", "config", "code"}
+    checked |= {"colourrate", "integration", "proximityrate", "period", "defaults", "startup"}
+    checked |= {"age"}
     assert {line.kind for line in VECTORS.lines} <= checked

@@ -280,6 +280,25 @@ std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, b
   return failed ? line + " failed" : line;
 }
 
+std::string SettingsText(const Tincta::Settings& settings) {
+  return NameOf(kGains, settings.gain) + " " + NameOf(kFrequencies, settings.ledFrequency) + " " +
+         NameOf(kCurrents, settings.ledCurrent) + " " + std::to_string(settings.ledPulses) + " " +
+         NameOf(kProximityResolutions, settings.proximityResolution) + " " +
+         NameOf(kProximityRates, settings.proximityRate) + " " +
+         NameOf(kColorResolutions, settings.colorResolution) + " " +
+         NameOf(kColorRates, settings.colorRate);
+}
+
+Tincta::Settings SettingsWithRates(const std::string& colorResolution,
+                                   const std::string& colorRate,
+                                   const std::string& proximityRate) {
+  Tincta::Settings settings;
+  settings.colorResolution = Parse(kColorResolutions, colorResolution);
+  settings.colorRate = Parse(kColorRates, colorRate);
+  settings.proximityRate = Parse(kProximityRates, proximityRate);
+  return settings;
+}
+
 std::vector<std::string> EnumeratorCodes(const std::string& enumeration) {
   if (enumeration == "Register") return Codes(kRegisters);
   if (enumeration == "GainFactor") return Codes(kGains);
@@ -365,16 +384,7 @@ std::string Bench::Call(const std::string& operation, const std::vector<std::str
   if (operation == "hasReset") return s.HasReset() ? "true" : "false";
   if (operation == "isConnected") return s.IsConnected() ? "true" : "false";
   if (operation == "reinitialize") return s.Reinitialize() ? "true" : "false";
-  if (operation == "getSettings") {
-    const T::Settings settings = s.GetSettings();
-    return NameOf(kGains, settings.gain) + " " + NameOf(kFrequencies, settings.ledFrequency) +
-           " " + NameOf(kCurrents, settings.ledCurrent) + " " +
-           std::to_string(settings.ledPulses) + " " +
-           NameOf(kProximityResolutions, settings.proximityResolution) + " " +
-           NameOf(kProximityRates, settings.proximityRate) + " " +
-           NameOf(kColorResolutions, settings.colorResolution) + " " +
-           NameOf(kColorRates, settings.colorRate);
-  }
+  if (operation == "getSettings") return SettingsText(s.GetSettings());
   throw std::invalid_argument("unknown operation " + operation);
 }
 

@@ -83,6 +83,15 @@ std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, b
 /// "name=code" in declaration order; empty for an unknown enumeration.
 std::vector<std::string> EnumeratorCodes(const std::string& enumeration);
 
+/// Settings as the log writes them: enumerator names in declaration order.
+std::string SettingsText(const Tincta::Settings& settings);
+
+/// The default settings with the colour resolution and rate and the
+/// proximity rate named.
+Tincta::Settings SettingsWithRates(const std::string& colorResolution,
+                                   const std::string& colorRate,
+                                   const std::string& proximityRate);
+
 /// Tokens joined by single blanks.
 std::string Join(const std::vector<std::string>& tokens);
 

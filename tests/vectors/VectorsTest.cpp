@@ -1,5 +1,6 @@
 // The vectors shared with the Java library's tests.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <zoven/CIEColor.h>
 #include <zoven/ColorMatch.h>
 #include <zoven/Tincta.h>
+#include <zoven/TinctaChip.h>
+#include <zoven/TinctaReader.h>
 
 #include "SharedVectors.h"
 
@@ -130,6 +133,78 @@ TEST(SharedVectorsTest, EnumerationCodes) {
   for (const auto& [enumeration, codes] : expected) {
     EXPECT_EQ(EnumeratorCodes(enumeration), codes) << enumeration;
   }
+}
+
+// A time in whole microseconds, as the vectors give it.
+std::string Micros(std::chrono::microseconds t) { return std::to_string(t.count()); }
+
+TEST(SharedVectorsTest, ChipTiming) {
+  const struct {
+    const char* kind;
+    std::chrono::microseconds (*time)(int code);
+  } kinds[] = {
+      {"colourrate",
+       [](int code) {
+         return chip::ColorMeasurementPeriod(static_cast<chip::ColorMeasurementRate>(code));
+       }},
+      {"integration",
+       [](int code) { return chip::ColorIntegrationTime(static_cast<chip::ColorResolution>(code)); }},
+      {"proximityrate",
+       [](int code) {
+         return chip::ProximityMeasurementPeriod(static_cast<chip::ProximityMeasurementRate>(code));
+       }},
+  };
+  for (const auto& kind : kinds) {
+    const std::vector<Line> lines = Vectors().Lines(kind.kind);
+    EXPECT_FALSE(lines.empty()) << kind.kind;
+    for (const Line& line : lines) {
+      SCOPED_TRACE("line " + std::to_string(line.number));
+      EXPECT_EQ(Micros(kind.time(Hex(line.given.at(0)))), Join(line.expected));
+    }
+  }
+  const std::vector<Line> periods = Vectors().Lines("period");
+  EXPECT_FALSE(periods.empty());
+  for (const Line& line : periods) {
+    SCOPED_TRACE("line " + std::to_string(line.number));
+    const Tincta::Settings settings =
+        SettingsWithRates(line.given.at(0), line.given.at(1), line.given.at(2));
+    EXPECT_EQ(Micros(chip::MeasurementPeriod(settings)), Join(line.expected));
+    EXPECT_EQ(TinctaReader::PeriodFor(settings), chip::MeasurementPeriod(settings));
+  }
+}
+
+TEST(SharedVectorsTest, Defaults) {
+  const std::vector<Line> defaults = Vectors().Lines("defaults");
+  ASSERT_EQ(defaults.size(), 1u);
+  EXPECT_EQ(SettingsText(Tincta::Settings{}), Join(defaults[0].expected));
+  Bench bench;
+  bench.New("kOnboard");
+  EXPECT_EQ(bench.Call("getSettings", {}), Join(defaults[0].expected));
+
+  const std::vector<Line> startup = Vectors().Lines("startup");
+  ASSERT_EQ(startup.size(), 1u);
+  std::vector<std::string> expected;
+  for (std::string write : startup[0].expected) {
+    write.replace(write.find('='), 1, ": ");
+    expected.push_back("write " + write);
+  }
+  std::vector<std::string> writes;
+  for (const std::string& transfer : bench.Log()) {
+    if (transfer.rfind("write ", 0) == 0) {
+      writes.push_back(transfer);
+    }
+  }
+  EXPECT_EQ(writes, expected);
+}
+
+TEST(SharedVectorsTest, AgeBeforeAnyMeasurement) {
+  const std::vector<Line> lines = Vectors().Lines("age");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(Join(lines[0].given), "none");
+  ASSERT_EQ(Join(lines[0].expected), "longest");
+  const TinctaReader::Reading none;
+  EXPECT_EQ(none.Age(), TinctaReader::Clock::duration::max());
+  EXPECT_EQ(none.Age(TinctaReader::Clock::time_point::max()), TinctaReader::Clock::duration::max());
 }
 
 TEST(SharedVectorsTest, Scenarios) {

@@ -205,7 +205,9 @@ _CMATRIX = (
     -0.093947499, 0.072838494, 0.34024948,
 )  # fmt: skip
 
-_COLOR_PERIODS = {0x00: 0.025, 0x01: 0.05, 0x02: 0.1, 0x03: 0.2, 0x04: 0.5, 0x05: 1.0, 0x06: 2.0}
+# By colour rate code; the chip reads the field's three bits and takes the
+# code left unnamed (7) as 2000 ms.
+_COLOR_PERIODS = (0.025, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 2.0)
 _COLOR_BITS = {0x00: 20, 0x10: 19, 0x20: 18, 0x30: 17, 0x40: 16, 0x50: 13}
 _GAIN_MULTIPLIERS = {0x00: 1, 0x01: 3, 0x02: 6, 0x03: 9, 0x04: 18}
 
@@ -667,13 +669,17 @@ class Tincta:
 
     @staticmethod
     def colorMeasurementPeriod(rate: _ColorMeasurementRate) -> float:
-        """Time between colour measurements at rate, in seconds: 0.025 to 2."""
-        return _COLOR_PERIODS[int(_ColorMeasurementRate(rate))]
+        """Time between colour measurements at rate (or its code), in seconds:
+        0.025 to 2; the chip reads the code's three bits, 7 as 2."""
+        return _COLOR_PERIODS[int(rate) & 0x07]
 
     @staticmethod
     def proximityMeasurementPeriod(rate: _ProximityMeasurementRate) -> float:
-        """Time between proximity measurements at rate, in seconds: 0.00625 to 0.4."""
-        return 0.00625 * (1 << (int(_ProximityMeasurementRate(rate)) - 1))
+        """Time between proximity measurements at rate (or its code), in
+        seconds: 0.00625 to 0.4; the chip reads the code's three bits, 0 as
+        0.00625."""
+        code = int(rate) & 0x07
+        return 0.00625 * (1 << max(code - 1, 0))
 
     @staticmethod
     def measurementPeriod(settings: Settings) -> float:

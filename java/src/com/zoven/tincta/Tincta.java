@@ -897,6 +897,14 @@ public class Tincta implements AutoCloseable {
   }
 
   /**
+   * True when readings come from the simulator's values instead of the bus:
+   * they are then a measurement at every read, with status 0.
+   */
+  public boolean isSimulated() {
+    return m_simDevice != null;
+  }
+
+  /**
    * The status byte, proximity and the four light channels from one 15-byte
    * read at the status register: a poller learns of a reset in the same
    * transaction that brings the data. Reading the status clears the chip's

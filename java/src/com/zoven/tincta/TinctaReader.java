@@ -11,11 +11,16 @@ import java.util.Optional;
  * Reads a sensor on a thread of its own, so that a robot loop takes the
  * latest measurement without waiting on the bus.
  *
- * <p>The reader polls once per measurement period: by default the longer of
- * the colour and proximity measurement rates the sensor is set to (100 ms
- * with the default configuration), or a period set with {@link #setPeriod}.
- * Each poll is one transaction, which brings the status with the data: when
- * the status shows that the sensor has reset, the reader reports it once to
+ * <p>The reader polls once per chip measurement period: by default how often
+ * the sensor completes a measurement under its settings ({@link #periodFor},
+ * 200 ms with the default configuration), or a period set with
+ * {@link #setPeriod}. Each poll is one transaction, which brings the status
+ * with the data. A reading is new only when the status's colour data-ready
+ * bit says the chip has measured colour since the last poll; the proximity
+ * data-ready bit alone updates the proximity and nothing else. After a
+ * restore or a settings change no data-ready bit is trusted until the chip
+ * has had one measurement period under the new settings. When the status
+ * shows that the sensor has reset, the reader reports it once to
  * the driver station (as a warning) and restores the sensor
  * ({@link Tincta#reinitialize()}) with the settings last set, trying again at
  * every poll until that succeeds. Settings changed through the reader are
@@ -49,6 +54,33 @@ public class TinctaReader implements AutoCloseable {
     }
   }
 
+  /**
+   * The reader's time: {@link System#nanoTime()}, or a clock a test moves by
+   * hand, so that it can count polls exactly without waiting.
+   */
+  interface TimeSource {
+    /** Now, in nanoseconds from an arbitrary origin. */
+    long nanoTime();
+
+    /**
+     * Wait on lock, which the caller holds, until nanos have passed or the
+     * lock is notified; may return early.
+     */
+    void await(Object lock, long nanos) throws InterruptedException;
+  }
+
+  private static final TimeSource kSystemTime = new TimeSource() {
+    @Override
+    public long nanoTime() {
+      return System.nanoTime();
+    }
+
+    @Override
+    public void await(Object lock, long nanos) throws InterruptedException {
+      lock.wait(nanos / 1_000_000, (int) (nanos % 1_000_000));
+    }
+  };
+
   /** The latest measurement, as robot code sees it. */
   public static final class Reading {
     /** Red, green, blue and infrared counts; all zero before the first measurement. */
@@ -58,11 +90,14 @@ public class TinctaReader implements AutoCloseable {
      * gives it; {@code new Color(0, 0, 0)} before the first measurement.
      */
     public final Color color;
-    /** Proximity count, higher is closer. */
+    /**
+     * Proximity count, higher is closer: the chip's latest proximity
+     * measurement, which may be newer than the colour counts.
+     */
     public final long proximity;
     /** When the measurement was read, in {@link System#nanoTime()}; 0 before the first. */
     public final long measuredAtNanos;
-    /** Successful polls so far: 0 before the first measurement, one more with each new one. */
+    /** New colour measurements so far: 0 before the first, one more with each new one. */
     public final long sequence;
     /** Polls made so far, successful or not. */
     public final long polls;
@@ -99,11 +134,24 @@ public class TinctaReader implements AutoCloseable {
      * first one, so that no age check takes it for fresh.
      */
     public Duration age() {
-      return hasMeasurement() ? Duration.ofNanos(System.nanoTime() - measuredAtNanos) : kLongest;
+      return age(System.nanoTime());
+    }
+
+    /**
+     * How old the measurement is at nowNanos, a time on measuredAtNanos's
+     * clock; kLongest before the first.
+     */
+    public Duration age(long nowNanos) {
+      return hasMeasurement() ? Duration.ofNanos(nowNanos - measuredAtNanos) : kLongest;
     }
 
     Reading withPoll(boolean connected) {
       return new Reading(raw, color, proximity, measuredAtNanos, sequence, polls + 1, false,
+          connected);
+    }
+
+    Reading withProximity(long newProximity) {
+      return new Reading(raw, color, newProximity, measuredAtNanos, sequence, polls, false,
           connected);
     }
 
@@ -171,8 +219,21 @@ public class TinctaReader implements AutoCloseable {
   private long m_ratePeriodNanos;
   private long m_periodNanos;
 
+  // When the last poll started (once there was one), in m_time's nanoseconds.
+  private boolean m_anchored;
+  private long m_anchor;
+
+  // The chip's measurements started again at m_restartedAt under new settings
+  // (after a restore or a settings change): its data-ready bits are trusted
+  // only from m_trustAfter nanoseconds on, its measurement period then.
+  private boolean m_restarted;
+  private long m_restartedAt;
+  private long m_trustAfter;
+
   // The reader thread's own state: a reset was seen and reinitialize has not yet succeeded.
   private boolean m_healing;
+
+  private final TimeSource m_time;
 
   private final Thread m_thread;
 
@@ -186,12 +247,22 @@ public class TinctaReader implements AutoCloseable {
 
   /** Read a sensor that stays the caller's: close it after the reader. */
   public TinctaReader(Tincta sensor) {
-    this(sensor, false);
+    this(sensor, false, kSystemTime);
+  }
+
+  /** Read a sensor that stays the caller's, on time of the caller's: for tests. */
+  TinctaReader(Tincta sensor, TimeSource time) {
+    this(sensor, false, Objects.requireNonNull(time, "time"));
   }
 
   private TinctaReader(Tincta sensor, boolean owned) {
+    this(sensor, owned, kSystemTime);
+  }
+
+  private TinctaReader(Tincta sensor, boolean owned, TimeSource time) {
     m_sensor = sensor;
     m_owned = owned;
+    m_time = time;
     if (sensor == null) {
       DriverStation.reportError("TinctaReader was given no ZOVEN color sensor", false);
       m_ratePeriodNanos = periodFor(Tincta.Settings.kDefaults).toNanos();
@@ -378,78 +449,76 @@ public class TinctaReader implements AutoCloseable {
    * ms at the default 19 bits) and the proximity rate.
    */
   public static Duration periodFor(Tincta.Settings settings) {
-    final Duration rate = colorPeriod(settings.colorRate);
-    final Duration integration =
-        Duration.ofNanos(400_000_000L >> (20 - Tincta.colorResolutionBits(settings.colorResolution)));
-    final Duration color = rate.compareTo(integration) >= 0 ? rate : integration;
-    final Duration proximity = proximityPeriod(settings.proximityRate);
-    return color.compareTo(proximity) >= 0 ? color : proximity;
+    final long color = Math.max(colorPeriodNanos(settings.colorRate.value),
+        colorIntegrationNanos(settings.colorResolution));
+    return Duration.ofNanos(Math.max(color, proximityPeriodNanos(settings.proximityRate.value)));
   }
 
-  private static Duration colorPeriod(Tincta.ColorMeasurementRate rate) {
-    switch (rate) {
-      case k25ms:
-        return Duration.ofMillis(25);
-      case k50ms:
-        return Duration.ofMillis(50);
-      case k200ms:
-        return Duration.ofMillis(200);
-      case k500ms:
-        return Duration.ofMillis(500);
-      case k1000ms:
-        return Duration.ofMillis(1000);
-      case k2000ms:
-        return Duration.ofMillis(2000);
-      default:
-        return Duration.ofMillis(100);
-    }
+  // Integration time of a colour measurement: 400 ms at 20 bits, half as long
+  // for each bit less.
+  static long colorIntegrationNanos(Tincta.ColorResolution res) {
+    return 400_000_000L >> (20 - Tincta.colorResolutionBits(res));
   }
 
-  private static Duration proximityPeriod(Tincta.ProximityMeasurementRate rate) {
-    switch (rate) {
-      case k6ms:
-        return Duration.ofNanos(6_250_000);
-      case k12ms:
-        return Duration.ofNanos(12_500_000);
-      case k25ms:
-        return Duration.ofMillis(25);
-      case k100ms:
-        return Duration.ofMillis(100);
-      case k200ms:
-        return Duration.ofMillis(200);
-      case k400ms:
-        return Duration.ofMillis(400);
-      default:
-        return Duration.ofMillis(50);
-    }
+  // Time between colour measurements for a rate code: the chip reads the
+  // field's three bits, and the code left unnamed (7) as 2000 ms.
+  static long colorPeriodNanos(int code) {
+    final int[] milliseconds = {25, 50, 100, 200, 500, 1000, 2000, 2000};
+    return milliseconds[code & 0x07] * 1_000_000L;
+  }
+
+  // Time between proximity measurements for a rate code: 6.25 ms doubling up
+  // to 400 ms; the code left unnamed (0) is 6.25 ms.
+  static long proximityPeriodNanos(int code) {
+    final int c = code & 0x07;
+    return 6_250_000L << (c > 0 ? c - 1 : 0);
   }
 
   // Write what is pending, on the reader's thread and without the lock held.
-  // Each flag left set names a write that did not stick.
-  private void applySettings(Pending pending) {
+  // Each flag left set names a write that did not stick. True when the chip
+  // now measures under other settings than before.
+  private boolean applySettings(Pending pending) {
+    boolean changed = false;
     if (pending.gain) {
+      final boolean differs = m_sensor.getSettings().gain != pending.gainValue;
       m_sensor.setGain(pending.gainValue);
       pending.gain = m_sensor.getSettings().gain != pending.gainValue;
+      changed |= differs && !pending.gain;
     }
     if (pending.color) {
+      final boolean differs = !sameColor(m_sensor.getSettings(), pending);
       m_sensor.configureColorSensor(pending.colorResolution, pending.colorRate);
-      Tincta.Settings now = m_sensor.getSettings();
-      pending.color = now.colorResolution != pending.colorResolution
-          || now.colorRate != pending.colorRate;
+      pending.color = !sameColor(m_sensor.getSettings(), pending);
+      changed |= differs && !pending.color;
     }
     if (pending.proximity) {
+      final boolean differs = !sameProximity(m_sensor.getSettings(), pending);
       m_sensor.configureProximitySensor(pending.proximityResolution, pending.proximityRate);
-      Tincta.Settings now = m_sensor.getSettings();
-      pending.proximity = now.proximityResolution != pending.proximityResolution
-          || now.proximityRate != pending.proximityRate;
+      pending.proximity = !sameProximity(m_sensor.getSettings(), pending);
+      changed |= differs && !pending.proximity;
     }
     if (pending.led) {
+      final boolean differs = !sameLED(m_sensor.getSettings(), pending);
       m_sensor.configureProximitySensorLED(pending.ledFrequency, pending.ledCurrent,
           pending.ledPulses);
-      Tincta.Settings now = m_sensor.getSettings();
-      pending.led = now.ledFrequency != pending.ledFrequency
-          || now.ledCurrent != pending.ledCurrent || now.ledPulses != pending.ledPulses;
+      pending.led = !sameLED(m_sensor.getSettings(), pending);
+      changed |= differs && !pending.led;
     }
+    return changed;
+  }
+
+  private static boolean sameColor(Tincta.Settings now, Pending p) {
+    return now.colorResolution == p.colorResolution && now.colorRate == p.colorRate;
+  }
+
+  private static boolean sameProximity(Tincta.Settings now, Pending p) {
+    return now.proximityResolution == p.proximityResolution
+        && now.proximityRate == p.proximityRate;
+  }
+
+  private static boolean sameLED(Tincta.Settings now, Pending p) {
+    return now.ledFrequency == p.ledFrequency && now.ledCurrent == p.ledCurrent
+        && now.ledPulses == p.ledPulses;
   }
 
   // With the lock held: forget what was written, unless it was asked for again
@@ -479,15 +548,28 @@ public class TinctaReader implements AutoCloseable {
 
   // What one poll brought.
   private static final class Outcome {
-    boolean connected;  // the transaction succeeded
-    boolean reset;      // its status showed a reset
-    Tincta.Snapshot measurement;  // its counts, when they are a measurement
+    boolean connected;          // the transaction succeeded
+    boolean reset;              // its status showed a reset
+    boolean restarted;          // the chip was restored: its measurements start again
+    boolean measured;           // it brought a new colour measurement
+    boolean proximityMeasured;  // it brought a new proximity measurement
+    Tincta.Snapshot snapshot;   // what it read
     long when;
   }
 
+  // With the lock held: the chip measures under new settings from when on.
+  // Data-ready bits seen within a period of it may be those of a measurement
+  // made before, so none is trusted until the chip has had a period to
+  // measure anew; the next poll is due then too.
+  private void restartedLocked(long when) {
+    m_restarted = true;
+    m_restartedAt = when;
+    m_trustAfter = m_ratePeriodNanos;
+    m_anchored = true;
+    m_anchor = when;
+  }
+
   private void run() {
-    boolean polledOnce = false;
-    long lastStart = 0;
     while (true) {
       final Pending tried;
       final boolean pollNow;
@@ -505,13 +587,15 @@ public class TinctaReader implements AutoCloseable {
         } else {
           // From the start of one poll to the start of the next: never more
           // than one poll per period, however late the thread wakes.
-          final long wait = m_periodNanos - (System.nanoTime() - lastStart);
-          if (polledOnce && wait > 0) {
-            waitLocked(wait);
-            continue;
+          if (m_anchored) {
+            final long wait = m_periodNanos - (m_time.nanoTime() - m_anchor);
+            if (wait > 0) {
+              waitLocked(wait);
+              continue;
+            }
           }
-          polledOnce = true;
-          lastStart = System.nanoTime();
+          m_anchored = true;
+          m_anchor = m_time.nanoTime();
           pollNow = true;
         }
         // Writes that failed earlier are tried again with each poll.
@@ -520,17 +604,28 @@ public class TinctaReader implements AutoCloseable {
 
       final boolean writing = m_sensor != null && (!pollNow || tried.any());
       final Pending left = tried.copy();
-      if (writing) {
-        applySettings(left);
-      }
+      final boolean changed = writing && applySettings(left);
+      final long written = m_time.nanoTime();
       final Outcome outcome = pollNow ? poll() : null;
+      if (outcome != null && changed) {
+        // Data-ready bits read just after a write are from before it.
+        outcome.measured = false;
+        outcome.proximityMeasured = false;
+      }
       final Tincta.Settings now = writing ? m_sensor.getSettings() : null;
 
       synchronized (m_lock) {
         if (writing) {
           settleSettingsLocked(tried, left, now);
         }
-        if (outcome != null) {
+        if (outcome == null) {
+          if (changed) {
+            restartedLocked(written);
+          }
+        } else {
+          if (changed || outcome.restarted) {
+            restartedLocked(outcome.when);
+          }
           publishLocked(outcome);
         }
         m_lock.notifyAll();
@@ -541,7 +636,7 @@ public class TinctaReader implements AutoCloseable {
   // Wait on the lock, held, for at most nanos or until notified.
   private void waitLocked(long nanos) {
     try {
-      m_lock.wait(nanos / 1_000_000, (int) (nanos % 1_000_000));
+      m_time.await(m_lock, nanos);
     } catch (InterruptedException e) {
       // Only close() stops the reader; it notifies, so the loop sees it.
     }
@@ -554,26 +649,35 @@ public class TinctaReader implements AutoCloseable {
       return outcome;
     }
     final Optional<Tincta.StatusSnapshot> read = m_sensor.getStatusSnapshot();
-    outcome.when = System.nanoTime();
+    outcome.when = m_time.nanoTime();
     if (read.isEmpty()) {
       return outcome;
     }
     outcome.connected = true;
-    final boolean reset = read.get().resetFlag();
-    // The counts of a chip that has reset, or is not yet restored, are not a
-    // measurement: its measurements are off.
-    final boolean measured = !reset && !m_healing;
-    if (reset) {
+    final int status = read.get().status;
+    if (read.get().resetFlag()) {
       outcome.reset = true;
       m_healing = true;
       DriverStation.reportWarning("ZOVEN color sensor has reset; restoring its settings", false);
     }
     if (m_healing) {
+      // The counts of a chip that has reset, or is not yet restored, are not a
+      // measurement: its measurements are off.
       m_healing = !m_sensor.reinitialize();
+      outcome.restarted = !m_healing;
+      outcome.when = m_time.nanoTime();
+      return outcome;
     }
-    if (measured) {
-      outcome.measurement = read.get().snapshot;
-    }
+    // Simulated values are a measurement at every poll; the chip says in its
+    // status which channels it has measured since the status was last read.
+    // The restart fields are the reader thread's own, written under the lock.
+    final boolean simulated = m_sensor.isSimulated();
+    final boolean trusted = !m_restarted || outcome.when - m_restartedAt >= m_trustAfter;
+    outcome.measured =
+        trusted && (simulated || (status & Tincta.kStatusLightDataReady) != 0);
+    outcome.proximityMeasured =
+        trusted && (simulated || (status & Tincta.kStatusProximityDataReady) != 0);
+    outcome.snapshot = read.get().snapshot;
     return outcome;
   }
 
@@ -582,8 +686,11 @@ public class TinctaReader implements AutoCloseable {
     if (outcome.reset) {
       m_resets++;
     }
-    if (outcome.measurement != null) {
-      m_latest = m_latest.withMeasurement(outcome.measurement, outcome.when);
+    if (outcome.proximityMeasured) {
+      m_latest = m_latest.withProximity(outcome.snapshot.proximity);
+    }
+    if (outcome.measured) {
+      m_latest = m_latest.withMeasurement(outcome.snapshot, outcome.when);
     }
   }
 }

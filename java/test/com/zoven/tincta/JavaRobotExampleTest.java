@@ -17,12 +17,28 @@ import org.junit.jupiter.api.Timeout;
 // The Java game-piece example on two chip models: pieces seen by proximity
 // with hysteresis and named from the deployed targets (the test runs from the
 // example's folder, as a GradleRIO simulation does). Each step lets the
-// sensor's reader finish two polls after the chip changed, so the reading the
-// robot takes holds the change.
+// chip measure again, as a real one keeps doing, until the sensor's reader has
+// published a measurement taken after the change, so the reading the robot
+// takes holds it.
 class JavaRobotExampleTest extends SensorTestBase {
   private static final Duration kCap = Duration.ofSeconds(30);  // not a wait
 
-  private static void loop(Robot robot, PieceSensor sensor) throws InterruptedException {
+  private static final long[] kRed = {9000, 3400, 2300, 1800};
+  private static final long[] kGreen = {300, 8000, 3500, 1500};
+
+  // A reader ignores data-ready bits for a chip period after its settings
+  // change, so the model measures again at every poll until one counts.
+  private static void loop(Robot robot, PieceSensor sensor, ChipModel chip, long[] counts) {
+    TinctaReader reader = sensor.getReader();
+    final long sequence = reader.getReading().sequence;
+    do {
+      chip.setRawCounts(counts[0], counts[1], counts[2], counts[3]);
+      assertTrue(reader.waitForPolls(reader.getReading().polls + 2, kCap));
+    } while (reader.getReading().sequence == sequence);
+    robot.robotPeriodic();
+  }
+
+  private static void loopAfterPolls(Robot robot, PieceSensor sensor) {
     TinctaReader reader = sensor.getReader();
     assertTrue(reader.waitForPolls(reader.getReading().polls + 2, kCap));
     robot.robotPeriodic();
@@ -34,15 +50,13 @@ class JavaRobotExampleTest extends SensorTestBase {
     Dashboard.clear();
     ChipModel indexerChip = new ChipModel();
     Bus.attach(I2C.Port.kMXP.value, Tincta.kAddress, indexerChip);
-    chip.setRawCounts(9000, 3400, 2300, 1800);  // red
-    chip.setProximity(100);
-    indexerChip.setRawCounts(300, 8000, 3500, 1500);  // green
-    indexerChip.setProximity(800);
+    chip.setProximity(100);  // red counts
+    indexerChip.setProximity(800);  // green counts
     try (Robot robot = new Robot()) {
       robot.robotInit();
       assertEquals(Arrays.asList(), Reports.errorTexts(), "the deployed targets load");
       PieceSensor intake = robot.getIntake();
-      loop(robot, robot.getIndexer());
+      loop(robot, robot.getIndexer(), indexerChip, kGreen);
       assertEquals("green", Dashboard.get("Indexer/Piece"));
 
       int[][] steps = {
@@ -52,7 +66,7 @@ class JavaRobotExampleTest extends SensorTestBase {
       };
       for (int[] step : steps) {
         chip.setProximity(step[0]);
-        loop(robot, intake);
+        loop(robot, intake, chip, kRed);
         boolean present = step[1] == 1;
         assertEquals(present, intake.isPiecePresent(), "proximity " + step[0]);
         assertEquals(present ? "red" : "none", Dashboard.get("Intake/Piece"),
@@ -61,7 +75,7 @@ class JavaRobotExampleTest extends SensorTestBase {
       }
 
       indexerChip.setAbsent(true);
-      loop(robot, robot.getIndexer());
+      loopAfterPolls(robot, robot.getIndexer());
       assertEquals("no sensor", Dashboard.get("Indexer/Piece"));
       assertEquals(false, Dashboard.get("Indexer/Connected"));
       assertEquals("red", Dashboard.get("Intake/Piece"), "the intake goes on alone");

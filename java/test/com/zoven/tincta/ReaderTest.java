@@ -20,11 +20,114 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 
 // The background reader against the chip model. Nothing waits a fixed time:
-// each test waits for the reader's polls (the timeout is only a cap).
+// each test waits for the reader's polls or sleeps (the timeout is only a cap).
 class ReaderTest extends SensorTestBase {
   static final Duration kCap = Duration.ofSeconds(60);
+  static final long kMs = 1_000_000L;
+
+  // The reader's time, moved by hand, so that polls fall due exactly when a
+  // test says. Only the reader's thread sleeps on it; the test sees when it
+  // sleeps and until when.
+  static final class ManualTime implements TinctaReader.TimeSource {
+    private long m_now;
+    private long m_sleeps;  // sleeps begun
+    private boolean m_asleep;
+    private long m_deadline;  // of the sleep in progress
+    private Object m_lock;  // the one the sleeper waits on
+
+    @Override
+    public synchronized long nanoTime() {
+      return m_now;
+    }
+
+    @Override
+    public void await(Object lock, long nanos) throws InterruptedException {
+      final long deadline;
+      synchronized (this) {
+        deadline = m_now > Long.MAX_VALUE - nanos ? Long.MAX_VALUE : m_now + nanos;
+        m_sleeps++;
+        m_asleep = true;
+        m_deadline = deadline;
+        m_lock = lock;
+        notifyAll();
+      }
+      // Time moved before this is seen here; time moved later notifies lock,
+      // which this thread holds until it waits.
+      try {
+        if (nanoTime() < deadline) {
+          lock.wait();
+        }
+      } finally {
+        synchronized (this) {
+          m_asleep = false;
+          notifyAll();
+        }
+      }
+    }
+
+    /** Move time forward and wake the sleeper to look at it. */
+    void advance(long nanos) {
+      final Object lock;
+      synchronized (this) {
+        m_now += nanos;
+        lock = m_lock;
+      }
+      if (lock != null) {
+        synchronized (lock) {
+          lock.notifyAll();
+        }
+      }
+    }
+
+    /**
+     * Wait until the reader sleeps in a sleep begun after the first after;
+     * that sleep's number. Only a reader that never sleeps runs into the cap.
+     */
+    synchronized long awaitAsleep(long after) {
+      final long end = System.nanoTime() + kCap.toNanos();
+      while (!(m_asleep && m_sleeps > after)) {
+        final long left = end - System.nanoTime();
+        assertTrue(left > 0, "the reader never went to sleep");
+        try {
+          wait(left / kMs + 1);
+        } catch (InterruptedException e) {
+          throw new AssertionError(e);
+        }
+      }
+      return m_sleeps;
+    }
+
+    synchronized long deadline() {
+      return m_deadline;
+    }
+  }
 
   TinctaReader reader;
+  ManualTime time;
+  long sleep;  // the number of the reader's latest sleep
+
+  // A reader on manual time from 0; returns once it has made its first poll
+  // and gone to sleep.
+  TinctaReader manualReader(Tincta sensor) {
+    time = new ManualTime();
+    reader = new TinctaReader(sensor, time);
+    sleep = time.awaitAsleep(0);
+    return reader;
+  }
+
+  // Once the reader has dealt with what it was just asked, or with time
+  // moved, and sleeps again.
+  TinctaReader.Reading settle() {
+    sleep = time.awaitAsleep(sleep);
+    return reader.getReading();
+  }
+
+  // Move time to when the reader's sleep ends: it polls and sleeps again.
+  TinctaReader.Reading step() {
+    assertTrue(time.deadline() != Long.MAX_VALUE, "the reader sleeps for good");
+    time.advance(Math.max(time.deadline() - time.nanoTime(), 0));
+    return settle();
+  }
 
   @AfterEach
   void closeReader() {
@@ -74,9 +177,9 @@ class ReaderTest extends SensorTestBase {
 
   @Test
   void onePollIsOneTransactionAndItsReadingIsNewOnce() {
+    Tincta sensor = openConfigured();
     chip.setRawCounts(6000, 3000, 1000, 500);
     chip.setProximity(99);
-    Tincta sensor = openConfigured();
     CountDownLatch release = new CountDownLatch(1);
     Bus.attach(kPort.value, Tincta.kAddress, gatedChip(1, new CountDownLatch(1), release));
     try {
@@ -92,7 +195,7 @@ class ReaderTest extends SensorTestBase {
       assertEquals(99, reading.proximity);
       assertEquals(Tincta.toColor(reading.raw), reading.color);
       assertFalse(reader.getReading().isNew, "seen once");
-      assertEquals(List.of("read 07 15: 00 63 00 f4 01 00 b8 0b 00 e8 03 00 70 17 00"),
+      assertEquals(List.of("read 07 15: 09 63 00 f4 01 00 b8 0b 00 e8 03 00 70 17 00"),
           chip.transferLines(), "status, proximity and colour in one read");
 
       // Robot code never touches the bus.
@@ -129,6 +232,120 @@ class ReaderTest extends SensorTestBase {
   }
 
   @Test
+  void pollsOncePerChipMeasurementHoweverTimeMoves() {
+    manualReader(openConfigured());
+    assertEquals(1, reader.getReading().polls, "the first poll comes at once");
+    assertEquals(200 * kMs, time.deadline(), "19 bits integrate for 200 ms");
+
+    // Short of the chip's period the reader wakes, looks, and sleeps on.
+    time.advance(199 * kMs);
+    assertEquals(1, settle().polls);
+    assertEquals(200 * kMs, time.deadline());
+    time.advance(kMs);
+    assertEquals(2, settle().polls);
+    assertEquals(400 * kMs, time.deadline());
+
+    // Late by several periods: one poll, not one per period missed.
+    time.advance(1000 * kMs);
+    assertEquals(3, settle().polls);
+    assertEquals(1400 * kMs, time.deadline());
+
+    // 20 bits integrate for 400 ms: the period follows, from the change on.
+    reader.configureColorSensor(ColorResolution.k20bit, ColorMeasurementRate.k100ms);
+    settle();
+    assertEquals(Duration.ofMillis(400), reader.getPeriod());
+    assertEquals(1600 * kMs, time.deadline());
+  }
+
+  @Test
+  void aReadingIsNewOnlyWhenTheChipHasMeasuredAgain() {
+    manualReader(openConfigured());
+    assertFalse(reader.getReading().hasMeasurement(), "start-up read the status: nothing ready");
+    // Each row: what the chip measured before a poll, and what that poll publishes.
+    final Object[][] rows = {
+      // colour counts or null, proximity or -1, isNew, sequence, proximity seen
+      {new RawColor(10, 20, 30, 40), 50L, true, 1L, 50L},
+      {null, -1L, false, 1L, 50L},  // nothing measured since: nothing new
+      {null, 60L, false, 1L, 60L},  // proximity alone updates only the proximity
+      {new RawColor(5, 6, 7, 8), -1L, true, 2L, 60L},
+      {new RawColor(1, 1, 1, 1), 70L, true, 3L, 70L},
+    };
+    for (Object[] row : rows) {
+      if (row[0] != null) {
+        RawColor c = (RawColor) row[0];
+        chip.setRawCounts(c.red, c.green, c.blue, c.ir);
+      }
+      if ((long) row[1] >= 0) {
+        chip.setProximity((long) row[1]);
+      }
+      TinctaReader.Reading r = step();
+      assertEquals((boolean) row[2], r.isNew);
+      assertEquals((long) row[3], r.sequence);
+      assertEquals((long) row[4], r.proximity);
+      if (row[0] != null) {
+        assertEquals(row[0], r.raw);
+        assertEquals(time.nanoTime(), r.measuredAtNanos);
+        assertEquals(Duration.ofMillis(30), r.age(time.nanoTime() + 30 * kMs));
+      }
+    }
+  }
+
+  @Test
+  void afterASettingsChangeNothingIsTrustedForOneChipPeriod() {
+    Tincta sensor = openConfigured();
+    chip.setRawCounts(9000, 3400, 2300, 1800);
+    manualReader(sensor);
+    assertEquals(1, reader.getReading().sequence);
+    time.advance(50 * kMs);
+    settle();
+    // 16 bits at 100 ms: a 100 ms period, from the change at 50 ms on.
+    reader.configureColorSensor(ColorResolution.k16bit, ColorMeasurementRate.k100ms);
+    settle();
+    assertEquals(150 * kMs, time.deadline(), "the chip's first measurement under them");
+    // Polling every millisecond: data-ready bits within the period are of a
+    // measurement begun under the old settings.
+    reader.setPeriod(TinctaReader.kMinimumPeriod);
+    settle();
+    chip.setRawCounts(9000, 3400, 2300, 1800);
+    chip.setProximity(5);
+    TinctaReader.Reading stale = step();
+    assertEquals(1, stale.sequence, "not trusted yet");
+    assertEquals(0, stale.proximity);
+    time.advance(99 * kMs);  // the poll at 150 ms and after may trust them
+    settle();
+    chip.setRawCounts(1125, 425, 287, 225);
+    TinctaReader.Reading next = step();
+    assertEquals(2, next.sequence);
+    assertEquals(new RawColor(1125, 425, 287, 225), next.raw);
+    assertTrue(next.measuredAtNanos >= 150 * kMs);
+  }
+
+  @Test
+  void afterAHealNothingIsTrustedForOneChipPeriod() {
+    Tincta sensor = openConfigured();
+    chip.setRawCounts(1, 2, 3, 4);
+    manualReader(sensor);
+    assertEquals(1, reader.getReading().sequence);
+    chip.powerOnReset();
+    chip.setRawCounts(100, 200, 300, 400);  // counts the reset chip holds
+    TinctaReader.Reading healed = step();  // at 200 ms: reset seen, restored
+    assertEquals(1, reader.getResetCount());
+    assertEquals(1, healed.sequence, "a reset chip's counts are no measurement");
+    assertEquals(0x07, chip.register(0x00));
+    assertEquals(400 * kMs, time.deadline(), "restored at 200 ms, measured 200 ms later");
+    reader.setPeriod(TinctaReader.kMinimumPeriod);
+    settle();
+    chip.setRawCounts(100, 200, 300, 400);
+    assertEquals(1, step().sequence, "not trusted within the period");
+    time.advance(200 * kMs);
+    settle();
+    chip.setRawCounts(5, 6, 7, 8);
+    TinctaReader.Reading next = step();
+    assertEquals(2, next.sequence);
+    assertEquals(new RawColor(5, 6, 7, 8), next.raw);
+  }
+
+  @Test
   void periodFollowsTheSlowerMeasurementRate() {
     assertEquals(Duration.ofMillis(200), TinctaReader.periodFor(Tincta.Settings.kDefaults),
         "19 bits integrate for 200 ms");
@@ -161,8 +378,8 @@ class ReaderTest extends SensorTestBase {
 
   @Test
   void anAbsentChipIsNotConnectedAndABurstKeepsTheLastMeasurement() {
-    chip.setRawCounts(10, 20, 30, 40);
     Tincta sensor = openConfigured();
+    chip.setRawCounts(10, 20, 30, 40);
     fastReader(sensor);
     awaitPolls(1);
     chip.setAbsent(true);
@@ -172,17 +389,21 @@ class ReaderTest extends SensorTestBase {
     assertFalse(reader.isConnected());
     assertEquals(new RawColor(10, 20, 30, 40), reading.raw, "the last good measurement");
     long sequence = reading.sequence;
+    chip.setRawCounts(1, 2, 3, 4);  // measured while the reads fail: still ready after them
     chip.setAbsent(false);
     awaitPolls(2);
     assertTrue(reader.isConnected());
-    assertTrue(reader.getReading().sequence > sequence);
+    reading = reader.getReading();
+    assertEquals(sequence + 1, reading.sequence);
+    assertEquals(new RawColor(1, 2, 3, 4), reading.raw);
   }
 
   @Test
   void aResetMidRunIsReportedOnceAndHealedWithTheUsersSettings() {
-    chip.setRawCounts(100, 200, 300, 400);
     Tincta sensor = openConfigured();
+    chip.setRawCounts(100, 200, 300, 400);
     fastReader(sensor);
+    awaitPolls(1);
     reader.setGain(GainFactor.k18x);
     reader.configureColorSensor(ColorResolution.k17bit, ColorMeasurementRate.k50ms);
     awaitPolls(2);
@@ -201,11 +422,12 @@ class ReaderTest extends SensorTestBase {
 
   @Test
   void aRestoreThatFailsIsTriedAgainAndPublishesNoZeros() {
-    chip.setRawCounts(7, 8, 9, 10);
     Tincta sensor = openConfigured();
+    chip.setRawCounts(7, 8, 9, 10);
     fastReader(sensor);
     awaitPolls(1);
     long sequence = reader.getReading().sequence;
+    assertEquals(1, sequence);
     chip.setFailWrites(true);
     chip.powerOnReset();
     awaitPolls(3);
@@ -221,19 +443,20 @@ class ReaderTest extends SensorTestBase {
 
   @Test
   void aSensorThatComesBackAfterBeingUnpluggedIsRestored() {
-    chip.setRawCounts(1, 2, 3, 4);
     Tincta sensor = openConfigured();
-    fastReader(sensor);
-    awaitPolls(1);
+    chip.setRawCounts(1, 2, 3, 4);
+    manualReader(sensor);
     chip.setAbsent(true);
-    awaitPolls(1);
+    assertFalse(step().connected);
     chip.powerOnReset();  // plugged in again: power-on state
-    chip.setRawCounts(5, 6, 7, 8);
     chip.setAbsent(false);
-    awaitPolls(3);
-    assertTrue(reader.isConnected());
+    assertTrue(step().connected);
     assertEquals(0x07, chip.register(0x00));
-    assertEquals(new RawColor(5, 6, 7, 8), reader.getReading().raw);
+    assertEquals(1, reader.getResetCount());
+    chip.setRawCounts(5, 6, 7, 8);
+    TinctaReader.Reading reading = step();
+    assertEquals(2, reading.sequence);
+    assertEquals(new RawColor(5, 6, 7, 8), reading.raw);
   }
 
   @Test

@@ -246,6 +246,13 @@ final class SharedVectors {
   }
 
   /** Call operation with arguments; the result as the log writes it, null for none. */
+  /** Settings as the log writes them: enumerator names in declaration order. */
+  static String settingsText(Tincta.Settings s) {
+    return s.gain + " " + s.ledFrequency + " " + s.ledCurrent + " " + s.ledPulses + " "
+        + s.proximityResolution + " " + s.proximityRate + " " + s.colorResolution + " "
+        + s.colorRate;
+  }
+
   static String call(Tincta sensor, String operation, List<String> args) {
     switch (operation) {
       case "setGain":
@@ -282,10 +289,7 @@ final class SharedVectors {
       case "reinitialize":
         return Boolean.toString(sensor.reinitialize());
       case "getSettings":
-        Tincta.Settings s = sensor.getSettings();
-        return s.gain + " " + s.ledFrequency + " " + s.ledCurrent + " " + s.ledPulses + " "
-            + s.proximityResolution + " " + s.proximityRate + " " + s.colorResolution + " "
-            + s.colorRate;
+        return settingsText(sensor.getSettings());
       default:
         throw new IllegalArgumentException("unknown operation " + operation);
     }

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import edu.wpi.first.wpilibj.I2C;
 import edu.wpi.first.wpilibj.util.Color;
 import java.io.IOException;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -14,6 +15,7 @@ import java.util.Map;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.DynamicTest;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
 // The vectors shared with the C++ library's tests.
@@ -148,6 +150,87 @@ class VectorsTest {
           }
           assertEquals(expected, actual);
         }));
+  }
+
+  // The named colour resolution whose code is code.
+  static Tincta.ColorResolution colorResolution(int code) {
+    for (Tincta.ColorResolution res : Tincta.ColorResolution.values()) {
+      if (res.value == code) {
+        return res;
+      }
+    }
+    throw new IllegalArgumentException("no colour resolution " + code);
+  }
+
+  // Microseconds, as the vectors give times.
+  static String micros(long nanos) {
+    assertEquals(0, nanos % 1000, "a whole number of microseconds");
+    return Long.toString(nanos / 1000);
+  }
+
+  @TestFactory
+  Stream<DynamicTest> chipTiming() throws IOException {
+    SharedVectors vectors = SharedVectors.load();
+    Map<String, java.util.function.IntToLongFunction> kinds = new LinkedHashMap<>();
+    kinds.put("colourrate", TinctaReader::colorPeriodNanos);
+    kinds.put("integration", code -> TinctaReader.colorIntegrationNanos(colorResolution(code)));
+    kinds.put("proximityrate", TinctaReader::proximityPeriodNanos);
+    List<DynamicTest> tests = new ArrayList<>();
+    kinds.forEach((kind, time) -> {
+      List<SharedVectors.Line> lines = vectors.lines(kind);
+      assertFalse(lines.isEmpty(), kind);
+      for (SharedVectors.Line line : lines) {
+        tests.add(DynamicTest.dynamicTest(line.toString(), () -> assertEquals(
+            String.join(" ", line.expected),
+            micros(time.applyAsLong(SharedVectors.hex(line.given.get(0)))))));
+      }
+    });
+    List<SharedVectors.Line> periods = vectors.lines("period");
+    assertFalse(periods.isEmpty());
+    for (SharedVectors.Line line : periods) {
+      tests.add(DynamicTest.dynamicTest(line.toString(), () -> {
+        Tincta.Settings d = Tincta.Settings.kDefaults;
+        Tincta.Settings settings = new Tincta.Settings(d.gain, d.ledFrequency, d.ledCurrent,
+            d.ledPulses, d.proximityResolution,
+            Tincta.ProximityMeasurementRate.valueOf(line.given.get(2)),
+            Tincta.ColorResolution.valueOf(line.given.get(0)),
+            Tincta.ColorMeasurementRate.valueOf(line.given.get(1)));
+        assertEquals(String.join(" ", line.expected),
+            micros(TinctaReader.periodFor(settings).toNanos()));
+      }));
+    }
+    return tests.stream();
+  }
+
+  @Test
+  void defaultsAndStartUp() throws IOException {
+    SharedVectors vectors = SharedVectors.load();
+    List<SharedVectors.Line> defaults = vectors.lines("defaults");
+    assertEquals(1, defaults.size());
+    String expected = String.join(" ", defaults.get(0).expected);
+    assertEquals(expected, SharedVectors.settingsText(Tincta.Settings.kDefaults));
+    List<SharedVectors.Line> startup = vectors.lines("startup");
+    assertEquals(1, startup.size());
+    try (SharedVectors.Bench bench = new SharedVectors.Bench()) {
+      bench.sensor = new Tincta(I2C.Port.kOnboard);
+      assertEquals(expected, SharedVectors.settingsText(bench.sensor.getSettings()));
+      List<String> writes = startup.get(0).expected.stream()
+          .map(w -> "write " + w.replace("=", ": ")).collect(Collectors.toList());
+      assertEquals(writes, bench.log.stream().filter(t -> t.startsWith("write "))
+          .collect(Collectors.toList()));
+    }
+  }
+
+  @Test
+  void ageBeforeAnyMeasurement() throws IOException {
+    List<SharedVectors.Line> lines = SharedVectors.load().lines("age");
+    assertEquals(1, lines.size());
+    assertEquals("none", String.join(" ", lines.get(0).given));
+    assertEquals("longest", String.join(" ", lines.get(0).expected));
+    TinctaReader.Reading none = new TinctaReader.Reading(new Tincta.RawColor(0, 0, 0, 0),
+        new Color(0.0, 0.0, 0.0), 0, 0, 0, 0, false, false);
+    assertEquals(Duration.ofNanos(Long.MAX_VALUE), none.age());
+    assertEquals(TinctaReader.kLongest, none.age(Long.MIN_VALUE));
   }
 
   @TestFactory
