@@ -1004,8 +1004,6 @@ std::string DeployDirectory() {
 
 #else
 
-namespace {
-
 std::string KindOf(mode_t mode) {
   if (S_ISDIR(mode)) {
     return "is a directory";
@@ -1021,8 +1019,6 @@ std::string KindOf(mode_t mode) {
   }
   return "is not a regular file";
 }
-
-}  // namespace
 
 std::string ReadTargetFileBytes(const std::string& path, std::string& bytes, bool& existed) {
   bytes.clear();

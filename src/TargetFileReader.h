@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace zoven::detail {
 
 /// Largest target file read, in bytes (some 180 000 targets).
@@ -63,6 +67,12 @@ std::string Printable(std::string_view text);
 /// or directory is refused without blocking, and so is a file larger than
 /// kMaxTargetFileBytes.
 std::string ReadTargetFileBytes(const std::string& path, std::string& bytes, bool& existed);
+
+#ifndef _WIN32
+/// What a file of this mode is, when it is not a regular file ("is a FIFO,
+/// not a regular file"), for errors about paths that must name one.
+std::string KindOf(mode_t mode);
+#endif
 
 /// The robot program's deploy folder, as WPILib's
 /// frc::filesystem::GetDeployDirectory names it: /home/lvuser/deploy on the

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Terminal.h"
+#include "TargetFileReader.h"
 #include "Text.h"
 
 #ifdef _WIN32
@@ -24,28 +25,6 @@
 #endif
 
 namespace zoven::tool {
-
-namespace {
-
-#ifndef _WIN32
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return "is a directory";
-  }
-  if (S_ISFIFO(mode)) {
-    return "is a FIFO, not a regular file";
-  }
-  if (S_ISCHR(mode) || S_ISBLK(mode)) {
-    return "is a device, not a regular file";
-  }
-  if (S_ISSOCK(mode)) {
-    return "is a socket, not a regular file";
-  }
-  return "is not a regular file";
-}
-#endif
-
-}  // namespace
 
 FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
   resolved = path;
@@ -75,7 +54,7 @@ FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
 #else
   struct stat info {};
   if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return KindOf(info.st_mode);
+    return detail::KindOf(info.st_mode);
   }
 #endif
   const std::filesystem::path parent = std::filesystem::path(resolved).parent_path();
