@@ -2,7 +2,8 @@
 # Desktop simulation deliverable: cross build for Windows x86-64 with MinGW,
 # every test suite run under wine, a check of Tincta.dll's format, exports
 # and imports, and a program built for the MSVC ABI that uses it through
-# Tincta.lib, run under wine.
+# Tincta.lib, run under wine; for the 2020 season (the default) and for the
+# current one (2026), which share the wine prefix.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build file googletest libcli11-dev nlohmann-json3-dev \
@@ -36,13 +37,17 @@ if [ -n "$boot_pid" ]; then
   wineserver --wait
 fi
 
-ctest --preset windows
+cmake --preset windows-2026
+cmake --build --preset windows-2026
 
-log "checking Tincta.dll"
-scripts/lib/check-exports.sh pe-x86-64 build/windows/bin/Tincta.dll
-[ -f build/windows/src/Tincta.dll.a ] || die "import library build/windows/src/Tincta.dll.a missing"
-echo "import library: build/windows/src/Tincta.dll.a"
-[ -f build/windows/src/Tincta.lib ] || die "MSVC import library build/windows/src/Tincta.lib missing"
-echo "MSVC import library: build/windows/src/Tincta.lib"
-
-scripts/lib/msvc-consumer.sh build/windows
+for preset in windows windows-2026; do
+  log "$preset"
+  ctest --preset "$preset"
+  log "checking $preset's Tincta.dll"
+  scripts/lib/check-exports.sh pe-x86-64 "build/$preset/bin/Tincta.dll"
+  [ -f "build/$preset/src/Tincta.dll.a" ] || die "import library build/$preset/src/Tincta.dll.a missing"
+  echo "import library: build/$preset/src/Tincta.dll.a"
+  [ -f "build/$preset/src/Tincta.lib" ] || die "MSVC import library build/$preset/src/Tincta.lib missing"
+  echo "MSVC import library: build/$preset/src/Tincta.lib"
+  scripts/lib/msvc-consumer.sh "build/$preset"
+done
