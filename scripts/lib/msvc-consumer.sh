@@ -54,8 +54,15 @@ import_library "$hal_dll" 'HAL_' "$work/hal.lib"
 import_library "$ucrt_dll" '__acrt_iob_func|__stdio_common_vfprintf|exit$' "$work/ucrtbase.lib"
 import_library "$bin/TinctaTestBench.dll" 'TinctaTestBench_' "$work/TinctaTestBench.lib"
 
+# The colours it expects round as the build's season rounds them (seasons table).
+season="$(sed -n 's/^TINCTA_WPILIB_SEASON:STRING=//p' "$build/CMakeCache.txt")"
+rounding="$(awk -F'\t' -v s="${season:-2020}" '$1 == s { print $4 }' "$TINCTA_ROOT/cmake/seasons.tsv")"
+ceiling=0
+[ "$rounding" = ceiling ] && ceiling=1
+
 log "MSVC-ABI consumer: clang for x86_64-pc-windows-msvc, lld-link, Tincta.lib"
 "$clang" --target=x86_64-pc-windows-msvc -std=c++17 -O2 -Wall -Wextra -Werror \
+  -DTINCTA_COLOR_CEILING=$ceiling \
   -ffreestanding -nostdinc -isystem "$("${clang%++-14}-14" -print-resource-dir)/include" \
   -fno-exceptions -fno-rtti \
   -I"$TINCTA_ROOT/include" -I"$TINCTA_ROOT/tests/msvc" \

@@ -68,8 +68,21 @@ void Check(bool ok, const char* what) {
   (ok ? g_passed : g_failed) += 1;
 }
 
-// The colour value's quantisation of a component: the middle of its 1/4096 step.
-double Step(int steps) { return (steps + 0.5) / 4096.0; }
+#if TINCTA_COLOR_CEILING
+// The colour value's quantisation of a component from 2024: up to its 1/4096 step.
+double Quantised(double value) {
+  const double scaled = value * 4096.0;
+  int steps = static_cast<int>(scaled);
+  if (steps < scaled) {
+    ++steps;
+  }
+  return steps / 4096.0;
+}
+#else
+// The colour value's quantisation of a component before 2024: the middle of
+// its 1/4096 step.
+double Quantised(double value) { return (static_cast<int>(value * 4096.0) + 0.5) / 4096.0; }
+#endif
 
 bool SameColor(const ZovenColor& a, double red, double green, double blue) {
   return a.red == red && a.green == green && a.blue == blue;
@@ -106,7 +119,7 @@ void SimulatedSensor() {
         "simulation: raw counts 300 200 100 12");
   ZovenColor color{};
   Check(ZovenTincta_GetColor(sensor, &color) == ZOVEN_OK &&
-            SameColor(color, Step(2048), Step(1365), Step(682)),
+            SameColor(color, Quantised(300.0 / 600), Quantised(200.0 / 600), Quantised(100.0 / 600)),
         "simulation: colour 1/2 1/3 1/6, quantised");
   double ir = 0.0;
   Check(ZovenTincta_GetIR(sensor, &ir) == ZOVEN_OK && ir == 12.75, "simulation: IR 12.75");
@@ -165,7 +178,7 @@ void EmulatedChip() {
         "hardware: snapshot with proximity 700");
   ZovenColor color{};
   Check(ZovenTincta_GetColor(sensor, &color) == ZOVEN_OK &&
-            SameColor(color, Step(910), Step(2730), Step(455)),
+            SameColor(color, Quantised(1000.0 / 4500), Quantised(3000.0 / 4500), Quantised(500.0 / 4500)),
         "hardware: colour 2/9 2/3 1/9, quantised");
   ZovenCIEColor cie{};
   Check(ZovenTincta_GetCIEColor(sensor, &cie) == ZOVEN_OK && cie.Y > 0.0,
@@ -217,7 +230,7 @@ void Conversion() {
   // as the middle of its first step.
   const ZovenCIEColor black{0.0, 0.0, 0.0};
   ZovenColor rgb{};
-  Check(ZovenCIEColor_ToRGB(&black, &rgb) == ZOVEN_OK && SameColor(rgb, Step(0), Step(0), Step(0)),
+  Check(ZovenCIEColor_ToRGB(&black, &rgb) == ZOVEN_OK && SameColor(rgb, Quantised(0.0), Quantised(0.0), Quantised(0.0)),
         "CIE black converts to sRGB black");
   Check(ZovenCIEColor_ToRGB(nullptr, &rgb) == ZOVEN_INVALID_ARGUMENT, "null colour refused");
 }
