@@ -75,7 +75,8 @@ bool I2C::VerifySensor(int registerAddress, int count, const uint8_t* expected) 
 }
 
 #if STANDIN_WPILIB_GROUP >= 2022
-// Out of line from 2022, inline (the stand-in's addition) before.
+// Out of line from 2022; before, GetPort is inline (the stand-in's addition)
+// and GetDeviceAddress does not exist.
 I2C::Port I2C::GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPort>(m_port)); }
 
 int I2C::GetDeviceAddress() const { return m_deviceAddress; }

@@ -63,8 +63,6 @@ class I2C : public ErrorBase {
   /// The port this channel was opened on (the stand-in's addition; not for a
   /// moved-from channel).
   Port GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPort>(m_port)); }
-  /// The 7-bit device address this channel talks to (the stand-in's addition).
-  int GetDeviceAddress() const { return m_deviceAddress; }
 
  private:
   hal::I2CPort m_port;
