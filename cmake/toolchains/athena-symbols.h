@@ -41,6 +41,19 @@
 namespace std {
 inline void __throw_bad_array_new_length() { throw bad_array_new_length(); }
 }  // namespace std
+
+/* GCC 12's reference counts skip the atomic operations while glibc's
+ * __libc_single_threaded (glibc 2.32) says no second thread exists. The robot's
+ * glibc has no such variable: count atomically always, as GCC 7's runtime does. */
+#include <sys/single_threaded.h>
+constexpr char tincta_athena_never_single_threaded = 0;
+#define __libc_single_threaded tincta_athena_never_single_threaded
+
+/* GCC 12's runtime gave condition_variable::wait a new symbol version
+ * (GLIBCXX_3.4.30) beside the old one (GLIBCXX_3.4.11), which GCC 7's runtime
+ * has; both wait the same way. */
+__asm__(".symver _ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE,"
+        "_ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE@GLIBCXX_3.4.11");
 #endif
 
 /* glibc 2.29 gave pow a new symbol version (the same computation without the
