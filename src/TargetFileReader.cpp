@@ -1004,7 +1004,7 @@ std::string DeployDirectory() {
 
 #else
 
-std::string KindOf(mode_t mode) {
+std::string KindOf(unsigned long mode) {
   if (S_ISDIR(mode)) {
     return "is a directory";
   }

@@ -16,9 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
 
 namespace zoven::detail {
 
@@ -71,7 +68,7 @@ std::string ReadTargetFileBytes(const std::string& path, std::string& bytes, boo
 #ifndef _WIN32
 /// What a file of this mode is, when it is not a regular file ("is a FIFO,
 /// not a regular file"), for errors about paths that must name one.
-std::string KindOf(mode_t mode);
+std::string KindOf(unsigned long mode);
 #endif
 
 /// The robot program's deploy folder, as WPILib's

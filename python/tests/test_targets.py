@@ -45,8 +45,8 @@ def test_shared_case(case):
     file = loadTargetFile(path)
     assert file.threshold == float(case[2])
     expected = []
-    for spec in case[3:]:
-        name, _, components = spec.rpartition("=")
+    for entry in case[3:]:
+        name, _, components = entry.rpartition("=")
         expected.append((name, *(float(c) for c in components.split(","))))
     assert [(t.name, t.red, t.green, t.blue) for t in file.targets] == expected
     matcher = ColorMatch.loadTargetFile(path)
