@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compile every C++ or Java snippet in README.md and docs/*.md.
 
-    check-doc-snippets.py cpp ROOT WORKDIR CXX [FLAGS...]
+    check-doc-snippets.py cpp ROOT WORKDIR --season SEASON CXX [FLAGS...]
     check-doc-snippets.py java ROOT WORKDIR JAVAC CLASSPATH
 
 A snippet is a fenced block marked ```cpp or ```java. Snippets show code as
@@ -13,6 +13,17 @@ the reader would. A snippet that compiles neither way fails the check, with
 the compiler's messages. C++ snippets are compiled with -fsyntax-only
 against the headers the caller names (an install); Java snippets against the
 classpath (the library's jar and the platform's classes).
+
+A C++ snippet written for some WPILib seasons only (the platform's calls
+changed over the seasons) says so in an HTML comment on the line before its
+fence, the readers not seeing it:
+
+    <!-- seasons: 2022- -->       2022 and every later season
+    <!-- seasons: 2020-2021 -->   2020 and 2021
+    <!-- seasons: 2026 -->        2026 only
+
+It is compiled only when SEASON (the season of the headers given) is one of
+them; a snippet without the comment is compiled for every season.
 """
 
 import glob
@@ -22,6 +33,8 @@ import subprocess
 import sys
 
 FENCE = re.compile(r"^```(\w+)\s*$")
+SEASONS_COMMENT = re.compile(r"^<!--\s*seasons\s*:(.*)-->\s*$")
+SEASONS = re.compile(r"^\s*(\d{4})\s*(?:(-)\s*(\d{4})?)?\s*$")
 
 # What a C++ snippet may take as given: the platform's and the library's
 # public headers, as robot code has them.
@@ -31,7 +44,11 @@ CPP_PRELUDE = """\
 #include <optional>
 #include <string>
 #include <utility>
+#if __has_include(<frc/Errors.h>)
+#include <frc/Errors.h>
+#else
 #include <frc/DriverStation.h>
+#endif
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 #include <zoven/CIEColor.h>
@@ -50,23 +67,56 @@ import java.util.*;
 """
 
 
+class SnippetError(Exception):
+    """A snippet's seasons comment that cannot be read."""
+
+
+def parse_seasons(text, where):
+    """(first, last) from a seasons comment's text; last is None when open."""
+    match = SEASONS.match(text)
+    if not match:
+        raise SnippetError("%s: seasons comment %r: expected YEAR, YEAR- or YEAR-YEAR"
+                           % (where, text.strip()))
+    first = int(match.group(1))
+    if match.group(2) is None:
+        return first, first
+    last = int(match.group(3)) if match.group(3) else None
+    if last is not None and last < first:
+        raise SnippetError("%s: seasons comment %r ends before it starts" % (where, text.strip()))
+    return first, last
+
+
 def snippets(root, language):
+    """(path, first line, code, seasons) for each snippet in language; seasons
+    is (first, last) or None for every season."""
     files = [os.path.join(root, "README.md")] + sorted(glob.glob(os.path.join(root, "docs", "*.md")))
     for path in files:
+        relative = os.path.relpath(path, root)
         with open(path, encoding="utf-8") as stream:
             lines = stream.read().split("\n")
         inside = None
         body = []
         start = 0
+        seasons = None
         for number, line in enumerate(lines, 1):
             match = FENCE.match(line)
+            if (inside is None and SEASONS_COMMENT.match(line)
+                    and (number == len(lines) or not FENCE.match(lines[number]))):
+                # A comment the check would not apply: say so rather than
+                # compile the snippet it was meant for in every season.
+                raise SnippetError("%s:%d: a seasons comment must be on the line before a fence"
+                                   % (relative, number))
             if inside is None and match:
                 inside = match.group(1)
                 body = []
                 start = number + 1
+                seasons = None
+                comment = SEASONS_COMMENT.match(lines[number - 2]) if number >= 2 else None
+                if comment:
+                    seasons = parse_seasons(comment.group(1), "%s:%d" % (relative, number - 1))
             elif inside is not None and line.startswith("```"):
                 if inside == language:
-                    yield os.path.relpath(path, root), start, "\n".join(body) + "\n"
+                    yield relative, start, "\n".join(body) + "\n", seasons
                 inside = None
             elif inside is not None:
                 body.append(line)
@@ -87,10 +137,23 @@ def compile_cpp(command, workdir, name, code):
     return result.returncode == 0, result.stderr
 
 
-def check_cpp(root, workdir, command):
+def in_seasons(season, seasons):
+    if seasons is None:
+        return True
+    first, last = seasons
+    return first <= season and (last is None or season <= last)
+
+
+def check_cpp(root, workdir, season, command):
     failures = 0
     count = 0
-    for path, line, code in snippets(root, "cpp"):
+    for path, line, code, seasons in snippets(root, "cpp"):
+        if not in_seasons(season, seasons):
+            first, last = seasons
+            print("skip  %s:%d (C++, for %s)" % (path, line, (
+                "%d on" % first if last is None else
+                "%d" % first if last == first else "%d to %d" % (first, last))))
+            continue
         count += 1
         name = "snippet_%d" % count
         as_file = CPP_PRELUDE + '#line %d "%s"\n' % (line, path) + code
@@ -123,7 +186,7 @@ def compile_java(javac, classpath, workdir, name, code):
 def check_java(root, workdir, javac, classpath):
     failures = 0
     count = 0
-    for path, line, code in snippets(root, "java"):
+    for path, line, code, _ in snippets(root, "java"):
         count += 1
         name = "java_snippet_%d" % count
         head, rest = split_head(code, r"\s*import\b")
@@ -143,17 +206,25 @@ def check_java(root, workdir, javac, classpath):
 
 
 def main(argv):
-    if len(argv) < 5 or argv[1] not in ("cpp", "java"):
+    cpp_usage = len(argv) >= 7 and argv[4] == "--season" and argv[5].isdigit()
+    if not ((argv[1:2] == ["cpp"] and cpp_usage) or (argv[1:2] == ["java"] and len(argv) == 6)):
         print(__doc__, file=sys.stderr)
         return 2
     language, root, workdir = argv[1], argv[2], argv[3]
     os.makedirs(workdir, exist_ok=True)
-    if language == "cpp":
-        count, failures = check_cpp(root, workdir, argv[4:])
-    else:
-        count, failures = check_java(root, workdir, argv[4], argv[5])
+    try:
+        if language == "cpp":
+            season = int(argv[5])
+            count, failures = check_cpp(root, workdir, season, argv[6:])
+            where = "under %s for season %d" % (root, season)
+        else:
+            count, failures = check_java(root, workdir, argv[4], argv[5])
+            where = "under %s" % root
+    except SnippetError as error:
+        print("FAIL  %s" % error)
+        return 1
     if count == 0:
-        print("no %s snippets found under %s" % (language, root))
+        print("no %s snippets found %s" % (language, where))
         return 1
     print("%d of %d %s snippets compile" % (count - failures, count, language))
     return 1 if failures else 0

@@ -22,6 +22,15 @@ using zoven::emulator::SensorEmulator;
 
 constexpr auto kCap = std::chrono::seconds(30);  // For a reader that never polls; not a wait.
 
+// From 2022 the driver station shows a report's code name before its text.
+#if __has_include(<frc/Errors.h>)
+const std::string kWarning = "Warning: ";
+const std::string kError = "Error: ";
+#else
+const std::string kWarning;
+const std::string kError;
+#endif
+
 class GamePieceRobotTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,8 +90,9 @@ TEST_F(GamePieceRobotTest, TellsPiecesApartAndHoldsThemThroughAWobble) {
   }
   // The driver station heard each change once.
   EXPECT_EQ(standin::GetDriverStationReports(),
-            (std::vector<std::string>{"Intake: none", "Indexer: none", "Intake: red",
-                                      "Intake: none", "Intake: red"}));
+            (std::vector<std::string>{kWarning + "Intake: none", kWarning + "Indexer: none",
+                                      kWarning + "Intake: red", kWarning + "Intake: none",
+                                      kWarning + "Intake: red"}));
 
   m_intake->SetRawCounts(5000, 5000, 5000, 1000);  // Grey: no target is close enough.
   Loop(intake);
@@ -115,7 +125,7 @@ TEST_F(GamePieceRobotTest, WithoutDeployedTargetsPiecesAreSeenButNotNamed) {
   m_robot->RobotInit();
   const std::vector<std::string> reports = standin::GetDriverStationReports();
   ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports[0], "/nonexistent/deploy/targets.json: no such file");
+  EXPECT_EQ(reports[0], kError + "/nonexistent/deploy/targets.json: no such file");
   m_intake->SetRawCounts(9000, 3400, 2300, 1800);
   m_intake->SetProximity(900);
   Loop(m_robot->GetIntake());

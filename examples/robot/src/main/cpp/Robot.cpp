@@ -4,8 +4,14 @@
 #include <string>
 #include <utility>
 
-#include <frc/DriverStation.h>
 #include <frc/smartdashboard/SmartDashboard.h>
+// Driver-station reports: WPILib's Errors.h from 2022, DriverStation's
+// report calls in 2020 and 2021.
+#if __has_include(<frc/Errors.h>)
+#include <frc/Errors.h>
+#else
+#include <frc/DriverStation.h>
+#endif
 #include <zoven/Tincta.h>
 
 PieceSensor::PieceSensor(std::string name, frc::I2C::Port port)
@@ -51,7 +57,13 @@ void PieceSensor::Update(zoven::ColorMatch& matcher) {
   frc::SmartDashboard::PutBoolean(m_name + "/Connected", reading.connected);
   if (piece != m_piece) {
     m_piece = piece;
+#if defined(FRC_ReportWarning)  // 2025 on
+    FRC_ReportWarning("{}: {}", m_name, m_piece);
+#elif __has_include(<frc/Errors.h>)  // 2022 to 2024
+    FRC_ReportError(frc::warn::Warning, "{}: {}", m_name, m_piece);
+#else
     frc::DriverStation::ReportWarning(m_name + ": " + m_piece);
+#endif
   }
 }
 
@@ -66,7 +78,11 @@ void Robot::RobotInit() {
     m_matcher = std::move(*targets);
   } else {
     // Pieces are still seen, just not named.
+#if __has_include(<frc/Errors.h>)
+    FRC_ReportError(frc::err::Error, "{}", error);
+#else
     frc::DriverStation::ReportError(error);
+#endif
   }
   m_intake.Configure();
   m_indexer.Configure();
