@@ -72,6 +72,8 @@ TEST_F(ErrorsTest, NegativeCodesReachTheDriverStationAsErrorsPositiveAsWarnings)
 }
 
 TEST(FormatTest, FillsEachFieldAsFmtWritesIt) {
+  const char unterminated[4] = {'a', 'b', 'c', 'd'};  // read up to its end, no further
+  const char terminatedEarly[8] = "ab";
   const struct {
     std::string expected;
     std::string actual;
@@ -92,8 +94,9 @@ TEST(FormatTest, FillsEachFieldAsFmtWritesIt) {
        fmt::format("{} {} {} {} {}", 0.0, -0.0, std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity(),
                    std::numeric_limits<double>::quiet_NaN())},
-      {"0x0 0x10", fmt::format("{} {}", nullptr, reinterpret_cast<const void*>(16))},
+      {"0x0 0x10", fmt::format("{} {}", nullptr, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(16)))},
       {"extra arguments are left out", fmt::format("extra arguments are left out", 1, 2)},
+      {"abcd|ab", fmt::format("{}|{}", unterminated, terminatedEarly)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.actual, c.expected);

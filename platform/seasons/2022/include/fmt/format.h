@@ -121,6 +121,15 @@ arg make_arg(const T& value) {
     result.kind = arg_kind::floating;
     result.floating_value = static_cast<double>(value);
     result.single_precision = std::is_same_v<Plain, float>;
+  } else if constexpr (std::is_array_v<T> &&
+                       std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
+    // A character array holds a C string, as {fmt} reads it; one without
+    // its NUL ends with the array rather than past it.
+    constexpr std::size_t capacity = std::extent_v<T>;
+    const char* const nul = std::char_traits<char>::find(value, capacity, '\0');
+    result.kind = arg_kind::text;
+    result.text = value;
+    result.size = nul != nullptr ? static_cast<std::size_t>(nul - value) : capacity;
   } else if constexpr (std::is_same_v<Plain, const char*> || std::is_same_v<Plain, char*>) {
     if (value == nullptr) {
       throw format_error("string pointer is null");
@@ -128,6 +137,10 @@ arg make_arg(const T& value) {
     result.kind = arg_kind::text;
     result.text = value;
     result.size = std::char_traits<char>::length(value);
+  } else if constexpr (std::is_same_v<Plain, const void*> || std::is_same_v<Plain, void*> ||
+                       std::is_null_pointer_v<Plain>) {
+    result.kind = arg_kind::pointer;
+    result.pointer = value;
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     const std::string_view text = value;
     result.kind = arg_kind::text;
@@ -137,10 +150,6 @@ arg make_arg(const T& value) {
     result.kind = arg_kind::text;
     result.text = value.data();
     result.size = value.size();
-  } else if constexpr (std::is_same_v<Plain, const void*> || std::is_same_v<Plain, void*> ||
-                       std::is_null_pointer_v<Plain>) {
-    result.kind = arg_kind::pointer;
-    result.pointer = value;
   } else {
     static_assert(always_false<T>::value,
                   "the stand-in's fmt formats text, characters, booleans, numbers and void "
