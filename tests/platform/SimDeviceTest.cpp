@@ -121,7 +121,8 @@ TEST_F(SimDeviceTest, OnlyAnOutputValueIsReadonlyToTheSimulator) {
     ASSERT_TRUE(value);
     EXPECT_EQ(HAL_GetSimValueReadonly(value), c.readonly);
   }
-  static_assert(hal::SimDevice::kInput == HAL_SimValueInput && HAL_SimValueInput == 0 &&
+  static_assert(hal::SimDevice::kInput == 0 && hal::SimDevice::kOutput == 1 &&
+                    hal::SimDevice::kBidir == 2 && HAL_SimValueInput == 0 &&
                     HAL_SimValueOutput == 1 && HAL_SimValueBidir == 2,
                 "the directions keep the platform's numbers");
 }
