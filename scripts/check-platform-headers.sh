@@ -24,9 +24,71 @@
 #   - a robot program compiled against the platform's headers loads the
 #     packaged library (from VENDOR_OUT, default build/vendor) and runs.
 # Without TINCTA_WPILIB_SOURCE it prints one line and succeeds.
+# TINCTA_CHECK_TARGETS (default "x86-64 arm") narrows the targets checked.
+#
+#   scripts/check-platform-headers.sh --all-tags <WPILib git dir> [TAG...]
+#
+# checks every season of cmake/seasons.tsv in one go, each against its newest
+# release tag in the given clone or bare mirror (vYYYY.N.N), or the TAGs
+# given, each on each target in turn, and ends with a table of the results;
+# it fails when any check does. The tags' headers are taken out of the git
+# directory into a temporary folder; the git directory is only read.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 cd "$TINCTA_ROOT"
+
+if [ "${1:-}" = --all-tags ]; then
+  mirror="${2:-}"
+  [ -n "$mirror" ] && git -C "$mirror" rev-parse --git-dir >/dev/null 2>&1 ||
+    die "--all-tags needs a WPILib git directory (a clone or a bare mirror)"
+  shift 2
+  tags=("$@")
+  if [ ${#tags[@]} -eq 0 ]; then
+    for s in $(awk -F'\t' '/^[0-9]/ {print $1}' cmake/seasons.tsv); do
+      newest="$(git -C "$mirror" tag -l "v$s.*" | grep -E '^v[0-9]{4}\.[0-9]+\.[0-9]+$' |
+                sort -V | tail -n1)"
+      [ -n "$newest" ] || die "$mirror has no release tag of season $s"
+      tags+=("$newest")
+    done
+  fi
+  trees="$(mktemp -d)"
+  trap 'rm -rf "$trees"' EXIT
+  results=() failed=0
+  for tag in "${tags[@]}"; do
+    git -C "$mirror" rev-parse -q --verify "refs/tags/$tag" >/dev/null || die "$mirror has no tag $tag"
+    [[ "$tag" =~ ^v([0-9]{4})\. ]] || die "$tag is not a release tag (vYYYY.N.N)"
+    tag_season=${BASH_REMATCH[1]}
+    # What the checks read: the headers of the robot, hardware and utility
+    # libraries and the libraries theirs include.
+    # (Each folder as a tree of its own: archiving the whole tag would walk
+    # files a snapshot may lack, such as the large media of later seasons.)
+    mkdir -p "$trees/$tag"
+    for p in wpilibc/src/main/native/include hal/src wpiutil/src/main/native wpimath/src/main/native; do
+      git -C "$mirror" cat-file -e "$tag:$p" 2>/dev/null || continue
+      git -C "$mirror" archive --prefix="$p/" "$tag:$p" | tar -x -C "$trees/$tag"
+    done
+    for target in ${TINCTA_CHECK_TARGETS:-x86-64 arm}; do
+      log "platform headers: $tag on $target"
+      if TINCTA_WPILIB_SOURCE="$trees/$tag" TINCTA_WPILIB_SEASON="$tag_season" \
+         TINCTA_WPILIB_TAG="$tag" TINCTA_CHECK_TARGETS="$target" \
+         "$TINCTA_ROOT/scripts/check-platform-headers.sh"; then
+        results+=("$tag $target passed")
+      else
+        results+=("$tag $target FAILED")
+        failed=$((failed + 1))
+      fi
+    done
+    rm -rf "${trees:?}/$tag"
+  done
+  log "platform headers: every tag"
+  for r in "${results[@]}"; do
+    read -r tag target result <<<"$r"
+    printf '  %-12s %-7s %s\n' "$tag" "$target" "$result"
+  done
+  [ "$failed" -eq 0 ] || die "$failed of ${#results[@]} checks failed"
+  echo "platform headers: all ${#results[@]} checks passed"
+  exit 0
+fi
 
 wpilib="${TINCTA_WPILIB_SOURCE:-}"
 if [ -z "$wpilib" ]; then
@@ -42,6 +104,7 @@ if tag="$(git -C "$wpilib" describe --tags --exact-match 2>/dev/null)"; then
     die "TINCTA_WPILIB_SEASON=$season, but $wpilib is $tag"
   season="$tagged"
 fi
+tag="${tag:-${TINCTA_WPILIB_TAG:-}}"
 if [ -z "$season" ]; then
   season=2020
   echo "platform headers: $wpilib has no release tag and TINCTA_WPILIB_SEASON is unset: checking it as 2020"
@@ -161,8 +224,15 @@ check_target() {
   LD_LIBRARY_PATH="$(dirname "$packaged"):$build/platform" "$@" "$t/robot"
 }
 
-check_target x86-64 linuxx86-64 host "$host_build" g++ env
-check_target arm linuxathena arm "$arm_build" \
-  "arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi" \
-  qemu-arm -L /usr/arm-linux-gnueabi
-echo "platform headers: all checks passed for WPILib $season"
+targets="${TINCTA_CHECK_TARGETS:-x86-64 arm}"
+for target in $targets; do
+  case "$target" in
+    x86-64) check_target x86-64 linuxx86-64 host "$host_build" g++ env ;;
+    arm)
+      check_target arm linuxathena arm "$arm_build" \
+        "arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi" \
+        qemu-arm -L /usr/arm-linux-gnueabi ;;
+    *) die "unknown target $target in TINCTA_CHECK_TARGETS (known: x86-64 arm)" ;;
+  esac
+done
+echo "platform headers: all checks passed for WPILib $season (${tag:-untagged}) on $targets"
