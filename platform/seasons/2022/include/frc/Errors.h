@@ -49,7 +49,8 @@ inline constexpr int Warning = 16;  ///< "Warning": a report of the program's ow
 
 }  // namespace frc
 
-#if STANDIN_WPILIB_GROUP >= 2025
+// The macros take the shape of the season's, not of its binary group's.
+#if STANDIN_WPILIB_SEASON >= 2025
 /// Report status (0: nothing) with format filled in from the arguments.
 #define FRC_ReportError(status, format, ...)                                               \
   do {                                                                                     \
@@ -64,7 +65,7 @@ inline constexpr int Warning = 16;  ///< "Warning": a report of the program's ow
     ::frc::ReportError(::frc::warn::Warning, __FILE__, __LINE__, __FUNCTION__,             \
                        format __VA_OPT__(, ) __VA_ARGS__);                                 \
   } while (0)
-#elif STANDIN_WPILIB_GROUP >= 2023
+#elif STANDIN_WPILIB_SEASON >= 2023
 /// Report status (0: nothing) with the literal format filled in from the
 /// arguments.
 #define FRC_ReportError(status, format, ...)                                               \
