@@ -68,7 +68,7 @@ frc::Color BaselineColor(frc::I2C& bus) {
   const Counts c = BaselineRawColor(bus);
   const double sum = static_cast<double>(c.red) + c.green + c.blue;
   if (sum == 0.0) {
-    return frc::Color(0, 0, 0);
+    return frc::Color(0.0, 0.0, 0.0);
   }
   return frc::Color(c.red / sum, c.green / sum, c.blue / sum);
 }

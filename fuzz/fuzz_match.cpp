@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     threshold = StoredThreshold(requested);
   }
 
-  const frc::Color black(0, 0, 0);
+  const frc::Color black(0.0, 0.0, 0.0);
   const int matchCount = input.ConsumeIntegralInRange<int>(1, kMaxMatches);
   for (int m = 0; m < matchCount; ++m) {
     const frc::Color colour = ConsumeColor(input);

@@ -209,7 +209,7 @@ class Session {
     const double b = raw.blue;
     const double sum = (r + g) + b;
     const frc::Color expected =
-        sum == 0.0 ? frc::Color(0, 0, 0) : frc::Color(r / sum, g / sum, b / sum);
+        sum == 0.0 ? frc::Color(0.0, 0.0, 0.0) : frc::Color(r / sum, g / sum, b / sum);
     TINCTA_FUZZ_CHECK(SameColor(colour, expected));
     TINCTA_FUZZ_CHECK(OnColorGrid(colour.red) && OnColorGrid(colour.green) &&
                       OnColorGrid(colour.blue));

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double sum = (r + g) + b;
   const frc::Color colour = sensor.GetColor();
   const frc::Color expectedColour =
-      sum == 0.0 ? frc::Color(0, 0, 0) : frc::Color(r / sum, g / sum, b / sum);
+      sum == 0.0 ? frc::Color(0.0, 0.0, 0.0) : frc::Color(r / sum, g / sum, b / sum);
   TINCTA_FUZZ_CHECK(SameBits(colour.red, expectedColour.red));
   TINCTA_FUZZ_CHECK(SameBits(colour.green, expectedColour.green));
   TINCTA_FUZZ_CHECK(SameBits(colour.blue, expectedColour.blue));

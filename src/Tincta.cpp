@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-
 #include "DriverStationReport.h"
 #include "SafeColor.h"
+#include "SimDirection.h"
 
 namespace zoven {
 
@@ -84,11 +84,11 @@ Tincta::Tincta(frc::I2C::Port port)
   if (m_simDevice) {
     // A value the platform does not create stays invalid; the readings then
     // fall back as each one documents.
-    m_simR = m_simDevice.CreateDouble(kSimRedName, false, 0.0);
-    m_simG = m_simDevice.CreateDouble(kSimGreenName, false, 0.0);
-    m_simB = m_simDevice.CreateDouble(kSimBlueName, false, 0.0);
-    m_simIR = m_simDevice.CreateDouble(kSimIRName, false, 0.0);
-    m_simProx = m_simDevice.CreateDouble(kSimProximityName, false, 0.0);
+    m_simR = m_simDevice.CreateDouble(kSimRedName, detail::kSimInput, 0.0);
+    m_simG = m_simDevice.CreateDouble(kSimGreenName, detail::kSimInput, 0.0);
+    m_simB = m_simDevice.CreateDouble(kSimBlueName, detail::kSimInput, 0.0);
+    m_simIR = m_simDevice.CreateDouble(kSimIRName, detail::kSimInput, 0.0);
+    m_simProx = m_simDevice.CreateDouble(kSimProximityName, detail::kSimInput, 0.0);
     return;
   }
   if (CheckDeviceID()) {
@@ -242,7 +242,7 @@ frc::Color Tincta::ToColor(const RawColor& raw) {
   const double sum = (r + g) + b;
   if (sum == 0.0) {
     // Darkness or a failed read: 0/0 has no colour, so give the darkest one.
-    return frc::Color(0, 0, 0);
+    return frc::Color(0.0, 0.0, 0.0);
   }
   return detail::SafeColor(r / sum, g / sum, b / sum);
 }

@@ -66,7 +66,7 @@ class TINCTA_API ColorMatch {
 
   /// The closest target to colourToMatch, with its confidence. With no
   /// targets, or a colour whose component sum is not positive, the result is
-  /// frc::Color(0, 0, 0) with confidence 0.
+  /// frc::Color(0.0, 0.0, 0.0) with confidence 0.
   frc::Color MatchClosestColor(const frc::Color& colorToMatch, double& confidence);
 
   /// The closest target if its confidence exceeds the threshold; otherwise no

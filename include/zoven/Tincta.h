@@ -214,8 +214,8 @@ class TINCTA_API Tincta {
   Tincta(Tincta&&) = delete;
   Tincta& operator=(Tincta&&) = delete;
 
-  /// Red, green and blue divided by their sum; frc::Color(0, 0, 0) when the
-  /// sum is 0 (darkness or a failed read).
+  /// Red, green and blue divided by their sum; frc::Color(0.0, 0.0, 0.0) when
+  /// the sum is 0 (darkness or a failed read).
   frc::Color GetColor();
 
   /// The colour GetColor gives for these counts (from a snapshot, say).

@@ -169,7 +169,12 @@ HAL_SimValueHandle HAL_CreateSimValue(HAL_SimDeviceHandle device, const char* na
   if (handle == 0) {
     return 0;
   }
-  registry.values.emplace(handle, ValueEntry{name, device, readonly != 0, Sanitised(*initialValue)});
+  // The same argument is 2020's readonly flag and later seasons' direction:
+  // output (1, as true) is readonly to the simulator, input (0) and
+  // bidirectional (2) values are not.
+  const bool readonlyToSimulator = readonly != 0 && readonly != 2;
+  registry.values.emplace(handle,
+                          ValueEntry{name, device, readonlyToSimulator, Sanitised(*initialValue)});
   owner->second.values.push_back(handle);
   return handle;
 }

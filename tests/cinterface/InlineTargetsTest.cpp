@@ -49,8 +49,8 @@ TEST(InlineTargetsTest, SharedVectorsLoadOrFailAsRecorded) {
 TEST(InlineTargetsTest, NamesOfAnyLengthCrossWhole) {
   const std::string longName(300, 'n');
   ColorMatch matcher;
-  matcher.AddColorMatch(frc::Color(1, 0, 0), longName);
-  matcher.AddColorMatch(frc::Color(0, 1, 0), "green");
+  matcher.AddColorMatch(frc::Color(1.0, 0.0, 0.0), longName);
+  matcher.AddColorMatch(frc::Color(0.0, 1.0, 0.0), "green");
   matcher.SetConfidenceThreshold(0.5);
 
   const NamedMatch closest = matcher.MatchClosestNamedColor(frc::Color(0.9, 0.05, 0.05));

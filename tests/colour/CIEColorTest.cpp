@@ -82,34 +82,44 @@ TEST(CIEColorTest, ToRGBKnownAnswers) {
 }
 
 TEST(CIEColorTest, EachMatrixRowIsExactToTheLastBit) {
-  // Pairs of inputs one double apart, on either side of a step boundary of
-  // the row's own component, in the linear segment (no pow, so exact on every
+  // Inputs one double apart, on either side of a step boundary of the row's
+  // own component, in the linear segment (no pow, so exact on every
   // platform). Making any entry of the row larger or smaller, even in its
-  // eighth significant digit, moves one of the pair across the boundary.
+  // eighth significant digit, moves one of them across the boundary. Red and
+  // blue straddle their boundary, which both roundings tell apart; green's
+  // middle input lands exactly on it, where rounding up stays, so a third
+  // input one double further shows that rounding's boundary.
   const struct {
     const char* name;
     double x, y, z;
-    int component;  // 0 red, 1 green, 2 blue
-    double value;
+    int component;   // 0 red, 1 green, 2 blue
+    int step;        // the component's step, truncated (up to 2023)
+    int roundedUp;   // the same rounded up (from 2024)
   } cases[] = {
       {"red row, below step 77", 0x1.99b8e98e49479p-4, 0x1.999999999999ap-4, 0x1.999999999999ap-5,
-       0, 76.5 * kStep},
-      {"red row, at step 77", 0x1.99b8e98e4947ap-4, 0x1.999999999999ap-4, 0x1.999999999999ap-5, 0,
-       77.5 * kStep},
+       0, 76, 77},
+      {"red row, past step 77", 0x1.99b8e98e4947ap-4, 0x1.999999999999ap-4, 0x1.999999999999ap-5,
+       0, 77, 78},
       {"green row, below step 75", 0x1.999999999999ap-5, 0x1.9ab4efda51ec8p-4,
-       0x1.999999999999ap-5, 1, 74.5 * kStep},
+       0x1.999999999999ap-5, 1, 74, 75},
       {"green row, at step 75", 0x1.999999999999ap-5, 0x1.9ab4efda51ec9p-4, 0x1.999999999999ap-5,
-       1, 75.5 * kStep},
+       1, 75, 75},
+      {"green row, past step 75", 0x1.999999999999ap-5, 0x1.9ab4efda51ecap-4,
+       0x1.999999999999ap-5, 1, 75, 76},
       {"blue row, below step 56", 0x1.999999999999ap-5, 0x1.47ae147ae147bp-6,
-       0x1.9f017a9f2576cp-4, 2, 55.5 * kStep},
-      {"blue row, at step 56", 0x1.999999999999ap-5, 0x1.47ae147ae147bp-6, 0x1.9f017a9f2576dp-4,
-       2, 56.5 * kStep},
+       0x1.9f017a9f2576cp-4, 2, 55, 56},
+      {"blue row, past step 56", 0x1.999999999999ap-5, 0x1.47ae147ae147bp-6, 0x1.9f017a9f2576dp-4,
+       2, 56, 57},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const frc::Color rgb = zoven::CIEColor(c.x, c.y, c.z).ToRGB();
     const double components[] = {rgb.red, rgb.green, rgb.blue};
-    EXPECT_EQ(components[c.component], c.value);
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+    EXPECT_EQ(components[c.component], c.roundedUp * kStep);
+#else
+    EXPECT_EQ(components[c.component], (c.step + 0.5) * kStep);
+#endif
   }
 }
 

@@ -57,12 +57,12 @@ TEST(TargetFileLoadTest, SharedVectorsLoadOrFailAsRecorded) {
 
 TEST(TargetFileLoadTest, NamedMatchesAgreeWithTheUnnamedOnes) {
   ColorMatch matcher;
-  matcher.AddColorMatch(frc::Color(1, 0, 0), "red");
-  matcher.AddColorMatch(frc::Color(0, 1, 0));  // Unnamed.
-  matcher.AddColorMatch(frc::Color(0, 0, 1), "blue");
+  matcher.AddColorMatch(frc::Color(1.0, 0.0, 0.0), "red");
+  matcher.AddColorMatch(frc::Color(0.0, 1.0, 0.0));  // Unnamed.
+  matcher.AddColorMatch(frc::Color(0.0, 0.0, 1.0), "blue");
   const frc::Color inputs[] = {frc::Color(0.6, 0.3, 0.1), frc::Color(0.1, 0.8, 0.1),
                                frc::Color(0.05, 0.05, 0.9), frc::Color(0.5, 0.5, 0.5),
-                               frc::Color(-1, -1, -1)};
+                               frc::Color(-1.0, -1.0, -1.0)};
   const char* const names[] = {"red", "", "blue", "red", ""};
   for (std::size_t i = 0; i < std::size(inputs); ++i) {
     SCOPED_TRACE(i);
@@ -87,7 +87,7 @@ TEST(TargetFileLoadTest, NamedMatchesAgreeWithTheUnnamedOnes) {
   const NamedMatch none = empty.MatchClosestNamedColor(frc::Color(0.6, 0.3, 0.1));
   EXPECT_EQ(none.name, "");
   EXPECT_EQ(none.confidence, 0.0);
-  EXPECT_TRUE(SameColor(none.color, frc::Color(0, 0, 0)));
+  EXPECT_TRUE(SameColor(none.color, frc::Color(0.0, 0.0, 0.0)));
 }
 
 // A scratch directory, removed with what the test left in it.

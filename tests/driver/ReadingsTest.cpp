@@ -101,7 +101,7 @@ TEST_F(ReadingsTest, EveryReadingGivesZeroWhenItsReadFails) {
   m_chip->SetProximity(1500);
   m_chip->SetRegister(Reg(Register::kMainStatus), 0xFF);
 
-  const frc::Color black(0, 0, 0);
+  const frc::Color black(0.0, 0.0, 0.0);
   const struct {
     const char* name;
     std::function<void()> check;
@@ -144,7 +144,7 @@ TEST_F(ReadingsTest, ColourIsQuantisedShareOfTheSum) {
       {"grey", 100, 100, 100, 0, frc::Color(1.0 / 3, 1.0 / 3, 1.0 / 3)},
       {"red only", 500, 0, 0, 0, frc::Color(1.0, 0.0, 0.0)},
       {"infrared takes no part", 100, 100, 100, 262143, frc::Color(1.0 / 3, 1.0 / 3, 1.0 / 3)},
-      // Darkness is frc::Color(0, 0, 0) (up to 2023 1/8192 in each
+      // Darkness is frc::Color(0.0, 0.0, 0.0) (up to 2023 1/8192 in each
       // component), not a 0/0.
       {"darkness", 0, 0, 0, 5000, frc::Color(0.0, 0.0, 0.0)},
   };

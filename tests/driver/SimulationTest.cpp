@@ -99,7 +99,7 @@ TEST_F(SimulationTest, ValuesBelowOneAreDarkness) {
   Set(Tincta::kSimRedName, 0.9);
   Set(Tincta::kSimGreenName, 0.5);
   Set(Tincta::kSimBlueName, 0.1);
-  EXPECT_EQ(sensor->GetColor(), frc::Color(0, 0, 0));
+  EXPECT_EQ(sensor->GetColor(), frc::Color(0.0, 0.0, 0.0));
 }
 
 TEST_F(SimulationTest, WithoutAProximityValueProximityComesFromTheBus) {

@@ -246,7 +246,7 @@ TEST(MatchAllocationTest, MatchesAllocateNothing) {
   }
   matcher.SetConfidenceThreshold(0.5);
   const frc::Color inputs[] = {frc::Color(0.6, 0.3, 0.1), frc::Color(0.0, 1.0, 0.25),
-                               frc::Color(-1, -1, -1)};  // the last has a zero sum
+                               frc::Color(-1.0, -1.0, -1.0)};  // the last has a zero sum
   for (zoven::ColorMatch* m : {&empty, &matcher}) {
     for (const frc::Color& input : inputs) {
       const long allocations = AllocationsDuring([&] {

@@ -17,10 +17,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // overflow, must hold in a constant expression (where undefined behaviour
 // does not compile).
 #if defined(STANDIN_COLOR_ROUNDS_UP)
-static_assert(frc::Color(0.0, 0.0, 0.0) == frc::Color(0.0, 0.0, 0.0));
 static_assert(frc::Color(0.0, 0.0, 0.0).red == 0.0);
 #else
-static_assert(frc::Color(0.0, 0.0, 0.0) == frc::Color(kHalfStep, kHalfStep, kHalfStep));
+static_assert(frc::Color(0.0, 0.0, 0.0).red == frc::Color(kHalfStep, 0.0, 0.0).red);
 #endif
 #if !defined(STANDIN_COLOR_AS_PLATFORM)
 static_assert(frc::Color(kNaN, kInf, -kInf).red == 0.0);
@@ -126,6 +125,41 @@ TEST(ColorTest, QuantisingAStoredComponentAgainKeepsItExceptZero) {
   EXPECT_EQ(frc::Color(0.0, 0.0, 0.0).red, kHalfStep);
 #endif
 }
+
+#if STANDIN_WPILIB_SEASON >= 2023
+// From 2023 whole numbers are 0-255 components, divided by 255 and then
+// rounded as doubles are; the comparison is constexpr.
+static_assert(frc::Color(255, 0, 255) == frc::Color(1.0, 0.0, 1.0));
+static_assert(frc::Color(1, 0, 0) != frc::Color(1.0, 0.0, 0.0), "whole numbers are not 0-1");
+
+TEST(ColorTest, WholeNumbersAreEightBitComponents) {
+  const struct {
+    const char* name;
+    int input;
+    double midpoint;   // up to 2023
+    double roundedUp;  // from 2024
+  } cases[] = {
+      {"0", 0, kHalfStep, 0.0},
+      {"1 is 16.06 steps", 1, 16.5 * kStep, 17 * kStep},
+      {"128 is 2056.03 steps", 128, 2056.5 * kStep, 2057 * kStep},
+      {"255", 255, 1.0, 1.0},
+      {"below the range", -1, 0.0, 0.0},
+      {"above the range", 256, 1.0, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+    const double expected = c.roundedUp;
+#else
+    const double expected = c.midpoint;
+#endif
+    const frc::Color color(c.input, 255, c.input);
+    EXPECT_EQ(color.red, expected);
+    EXPECT_EQ(color.green, 1.0);
+    EXPECT_EQ(color.blue, expected);
+  }
+}
+#endif
 
 TEST(ColorTest, DefaultColourIsExactBlack) {
   constexpr frc::Color black;

@@ -17,6 +17,16 @@ using ::testing::ElementsAre;
 
 constexpr const char* kName = "ZOVEN Tincta";
 
+// What a value is created with: 2020 takes a readonly flag, later seasons a
+// direction from user code's view (input: the simulator sets it).
+#if STANDIN_WPILIB_SEASON >= 2021
+constexpr auto kSimulatorSets = hal::SimDevice::kInput;
+constexpr auto kReadonly = hal::SimDevice::kOutput;
+#else
+constexpr bool kSimulatorSets = false;
+constexpr bool kReadonly = true;
+#endif
+
 class SimDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,7 +44,7 @@ TEST_F(SimDeviceTest, PlatformRefusesDevicesUnlessEnabled) {
   standin::SetSimDevicesEnabled(false);
   hal::SimDevice device(kName, 0, 0x52);
   EXPECT_FALSE(device);
-  hal::SimDouble value = device.CreateDouble("Red", false, 5.0);
+  hal::SimDouble value = device.CreateDouble("Red", kSimulatorSets, 5.0);
   EXPECT_FALSE(value);
   EXPECT_EQ(value.Get(), 0.0);
   EXPECT_FALSE(frc::sim::SimDeviceSim(kName, 0, 0x52));
@@ -65,11 +75,11 @@ TEST_F(SimDeviceTest, SecondDeviceWithTheSameKeyIsRefused) {
 TEST_F(SimDeviceTest, ValuesKeepCreationOrderFlagsAndInitialValues) {
   hal::SimDevice device(kName, 0, 0x52);
   ASSERT_TRUE(device);
-  const hal::SimDouble red = device.CreateDouble("Red", false, 1.5);
-  const hal::SimDouble green = device.CreateDouble("Green", true, 2.5);
-  const hal::SimDouble blue = device.CreateDouble("Blue", false, 0.0);
+  const hal::SimDouble red = device.CreateDouble("Red", kSimulatorSets, 1.5);
+  const hal::SimDouble green = device.CreateDouble("Green", kReadonly, 2.5);
+  const hal::SimDouble blue = device.CreateDouble("Blue", kSimulatorSets, 0.0);
   ASSERT_TRUE(red && green && blue);
-  EXPECT_FALSE(device.CreateDouble("Red", false, 9.0)) << "duplicate value name";
+  EXPECT_FALSE(device.CreateDouble("Red", kSimulatorSets, 9.0)) << "duplicate value name";
   EXPECT_EQ(HAL_GetSimValueReadonly(green), 1);
   EXPECT_EQ(HAL_GetSimValueReadonly(red), 0);
 
@@ -93,9 +103,34 @@ TEST_F(SimDeviceTest, ValuesKeepCreationOrderFlagsAndInitialValues) {
                                 Seen{"Blue", blue, false, 0.0}));
 }
 
+#if STANDIN_WPILIB_SEASON >= 2021
+TEST_F(SimDeviceTest, OnlyAnOutputValueIsReadonlyToTheSimulator) {
+  hal::SimDevice device(kName, 0, 0x52);
+  const struct {
+    const char* name;
+    int32_t direction;
+    HAL_Bool readonly;
+  } cases[] = {
+      {"Input", hal::SimDevice::kInput, 0},
+      {"Output", hal::SimDevice::kOutput, 1},
+      {"Both", hal::SimDevice::kBidir, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const hal::SimDouble value = device.CreateDouble(c.name, c.direction, 0.0);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(HAL_GetSimValueReadonly(value), c.readonly);
+  }
+  static_assert(hal::SimDevice::kInput == 0 && hal::SimDevice::kOutput == 1 &&
+                    hal::SimDevice::kBidir == 2 && HAL_SimValueInput == 0 &&
+                    HAL_SimValueOutput == 1 && HAL_SimValueBidir == 2,
+                "the directions keep the platform's numbers");
+}
+#endif
+
 TEST_F(SimDeviceTest, SimulatorSetsWhatTheDeviceReads) {
   hal::SimDevice device(kName, 0, 0x52);
-  const hal::SimDouble proximity = device.CreateDouble("Proximity", false, 0.0);
+  const hal::SimDouble proximity = device.CreateDouble("Proximity", kSimulatorSets, 0.0);
 
   const frc::sim::SimDeviceSim sim(kName, 0, 0x52);
   hal::SimDouble simProximity = sim.GetDouble("Proximity");
@@ -110,7 +145,7 @@ TEST_F(SimDeviceTest, SimulatorSetsWhatTheDeviceReads) {
 
 TEST_F(SimDeviceTest, ValueOfAnotherTypeReadsZeroAsDouble) {
   hal::SimDevice device(kName, 0, 0x52);
-  hal::SimDouble red = device.CreateDouble("Red", false, 7.0);
+  hal::SimDouble red = device.CreateDouble("Red", kSimulatorSets, 7.0);
 
   HAL_Value integer{};
   integer.type = HAL_INT;
@@ -135,8 +170,8 @@ TEST_F(SimDeviceTest, FreeingADeviceFreesItsValuesAndTheirHandlesStayStale) {
   hal::SimDouble staleValue;
   {
     hal::SimDevice device(kName, 0, 0x52);
-    staleValue = device.CreateDouble("Red", true, 42.0);
-    oldHandles = {device, staleValue, device.CreateDouble("Green", false, 1.0)};
+    staleValue = device.CreateDouble("Red", kReadonly, 42.0);
+    oldHandles = {device, staleValue, device.CreateDouble("Green", kSimulatorSets, 1.0)};
     ASSERT_EQ(staleValue.Get(), 42.0);
   }
   EXPECT_FALSE(frc::sim::SimDeviceSim(kName, 0, 0x52));
@@ -152,7 +187,7 @@ TEST_F(SimDeviceTest, FreeingADeviceFreesItsValuesAndTheirHandlesStayStale) {
   // The same key is granted again, under handles never seen before.
   hal::SimDevice again(kName, 0, 0x52);
   ASSERT_TRUE(again);
-  const hal::SimDouble red = again.CreateDouble("Red", true, 1.0);
+  const hal::SimDouble red = again.CreateDouble("Red", kReadonly, 1.0);
   for (const int32_t old : oldHandles) {
     EXPECT_NE(static_cast<int32_t>(again), old);
     EXPECT_NE(static_cast<int32_t>(red), old);
@@ -162,7 +197,7 @@ TEST_F(SimDeviceTest, FreeingADeviceFreesItsValuesAndTheirHandlesStayStale) {
 
 TEST_F(SimDeviceTest, MovedDeviceIsFreedOnceByItsLastOwner) {
   hal::SimDevice first(kName, 0, 0x52);
-  const hal::SimDouble red = first.CreateDouble("Red", false, 3.0);
+  const hal::SimDouble red = first.CreateDouble("Red", kSimulatorSets, 3.0);
   hal::SimDevice second(std::move(first));
   EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): moved-from is documented empty
   EXPECT_EQ(red.Get(), 3.0);
@@ -174,7 +209,7 @@ TEST_F(SimDeviceTest, EnumeratesDevicesByPrefixAndResetFreesThemAll) {
   hal::SimDevice a(kName, 0, 0x52);
   hal::SimDevice b(kName, 1, 0x52);
   hal::SimDevice other("Accel", 0, 0x1D);
-  const hal::SimDouble red = a.CreateDouble("Red", false, 1.0);
+  const hal::SimDouble red = a.CreateDouble("Red", kSimulatorSets, 1.0);
 
   std::vector<std::string> names;
   frc::sim::SimDeviceSim::EnumerateDevices("ZOVEN", [&](const char* name, HAL_SimDeviceHandle) {
@@ -196,10 +231,10 @@ TEST_F(SimDeviceTest, EnumeratesDevicesByPrefixAndResetFreesThemAll) {
 TEST_F(SimDeviceTest, ValueNameSetToBeRefusedIsRefusedOnEveryDevice) {
   standin::SetRefusedSimValueName("IR");
   hal::SimDevice device(kName, 0, 0x52);
-  EXPECT_TRUE(device.CreateDouble("Red", false, 0.0));
-  EXPECT_FALSE(device.CreateDouble("IR", false, 0.0));
+  EXPECT_TRUE(device.CreateDouble("Red", kSimulatorSets, 0.0));
+  EXPECT_FALSE(device.CreateDouble("IR", kSimulatorSets, 0.0));
   standin::SetRefusedSimValueName("");
-  EXPECT_TRUE(device.CreateDouble("IR", false, 0.0));
+  EXPECT_TRUE(device.CreateDouble("IR", kSimulatorSets, 0.0));
 }
 
 TEST_F(SimDeviceTest, NullArgumentsAreRefused) {

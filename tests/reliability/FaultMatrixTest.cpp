@@ -191,7 +191,7 @@ class FaultMatrixTest : public EmulatedSensorTest {
         break;
       case Operation::kGetColor: {
         // Equal counts give a third in each component; none give black.
-        const frc::Color expected = lit ? frc::Color(1.0 / 3, 1.0 / 3, 1.0 / 3) : frc::Color(0, 0, 0);
+        const frc::Color expected = lit ? frc::Color(1.0 / 3, 1.0 / 3, 1.0 / 3) : frc::Color(0.0, 0.0, 0.0);
         EXPECT_EQ(sensor.GetColor(), expected);
         break;
       }

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AcceptedRegionTest, IsEmptyForATargetTooFarFromThePlane) {
   // (1, 1, 1) lies 2/sqrt(3) from the plane; at 0.5 the matcher reaches
   // only 0.71.
-  EXPECT_TRUE(AcceptedAround(frc::Color(1, 1, 1), 0.5).empty);
-  EXPECT_FALSE(AcceptedAround(frc::Color(1, 1, 1), 0.0).empty);
+  EXPECT_TRUE(AcceptedAround(frc::Color(1.0, 1.0, 1.0), 0.5).empty);
+  EXPECT_FALSE(AcceptedAround(frc::Color(1.0, 1.0, 1.0), 0.0).empty);
 }
 
 struct LogCase {
@@ -146,7 +146,7 @@ TEST(ChartSvgTest, HoldsEveryTargetWithItsNameEscaped) {
   input.file = &file;
   input.threshold = file.threshold;
   input.title = "Targets of t&t.json";
-  input.samples = {frc::Color(0.5, 0.3, 0.2), frc::Color(0, 0, 0)};
+  input.samples = {frc::Color(0.5, 0.3, 0.2), frc::Color(0.0, 0.0, 0.0)};
   const std::string svg = ChartSvg(input);
   EXPECT_THAT(svg, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\""));
   EXPECT_THAT(svg, HasSubstr("data-name=\"red\""));

@@ -51,13 +51,21 @@ TEST(SharedVectorsTest, Readings) {
   }
 }
 
-// This library's column of a colour line: the tokens after "cpp".
+// This library's column of a colour line: the tokens after "cpp" where
+// frc::Color stores the middle of each step (up to 2023), after "ceiling"
+// where it rounds up (from 2024).
+#if defined(STANDIN_COLOR_ROUNDS_UP)
+constexpr const char* kOurColumn = "ceiling";
+#else
+constexpr const char* kOurColumn = "cpp";
+#endif
+
 std::vector<std::string> Ours(const Line& line) {
   std::vector<std::string> ours;
   bool inside = false;
   for (const auto& token : line.expected) {
-    if (token == "cpp" || token == "java") {
-      inside = token == "cpp";
+    if (token == "cpp" || token == "java" || token == "ceiling") {
+      inside = token == kOurColumn;
     } else if (inside) {
       ours.push_back(token);
     }
@@ -86,8 +94,8 @@ TEST(SharedVectorsTest, ColoursFollowThePlatformsColor) {
                        std::stod(line.given.at(2)));
     EXPECT_EQ(Eighths(xyz.ToRGB()), Join(Ours(line)));
   }
-  const frc::Color red(1, 0, 0);
-  const frc::Color green(0, 1, 0);
+  const frc::Color red(1.0, 0.0, 0.0);
+  const frc::Color green(0.0, 1.0, 0.0);
   for (const Line& line : Vectors().Lines("match")) {
     SCOPED_TRACE("line " + std::to_string(line.number));
     ColorMatch matcher;

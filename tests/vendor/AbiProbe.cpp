@@ -58,7 +58,7 @@ int main() {
   PRINT_TYPE(zoven::CIEColor);
   // Colours as this set of headers rounds them (the rule changed in 2024).
   const frc::Color probe(0.0, 0.1, 0.5);
-  std::printf("%-24s %.17g %.17g %.17g\n", "Color(0, 0.1, 0.5)", probe.red, probe.green,
+  std::printf("%-24s %.17g %.17g %.17g\n", "Color(0.0, 0.1, 0.5)", probe.red, probe.green,
               probe.blue);
 #if defined(PROBE_ERROR_BASE)
   using B = frc::ErrorBase;

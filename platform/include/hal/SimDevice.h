@@ -6,8 +6,27 @@
 #include <initializer_list>
 #endif
 
+#if __has_include(<standin/Season.h>)
+#include <standin/Season.h>
+#endif
+
 #include "hal/Types.h"
 #include "hal/Value.h"
+
+// 2020 passes a readonly flag when a value is created; from 2021 the same
+// int32_t argument is a direction (input to user code, output from it, or
+// both), and 0 means writable by the simulator in either form.
+// The macros below spell each season's parameter; they are undefined again
+// at the end of this header.
+#if defined(STANDIN_WPILIB_SEASON) && STANDIN_WPILIB_SEASON >= 2021
+#define STANDIN_SIM_DIRECTION direction
+#define STANDIN_SIM_DIRECTION_ARGUMENT int32_t direction
+#define STANDIN_SIM_DIRECTION_ARGUMENT_CXX int32_t direction
+#else
+#define STANDIN_SIM_DIRECTION readonly
+#define STANDIN_SIM_DIRECTION_ARGUMENT HAL_Bool readonly
+#define STANDIN_SIM_DIRECTION_ARGUMENT_CXX bool readonly
+#endif
 
 // Simulated devices: a device is a named set of named values that a driver
 // creates and a simulator reads and sets. Devices are granted only where the
@@ -18,6 +37,15 @@
 extern "C" {
 #endif
 
+#if defined(STANDIN_WPILIB_SEASON) && STANDIN_WPILIB_SEASON >= 2021
+/// Which side writes a value, from the view of user code.
+HAL_ENUM(HAL_SimValueDirection){
+    HAL_SimValueInput = 0,  ///< Set by the simulator, read by user code.
+    HAL_SimValueOutput,     ///< Set by user code, read by the simulator.
+    HAL_SimValueBidir       ///< Set by either.
+};
+#endif
+
 /// Create a simulated device named name. Returns 0 when the platform does not
 /// simulate devices or when a device of that name already exists.
 HAL_SimDeviceHandle HAL_CreateSimDevice(const char* name);
@@ -25,15 +53,17 @@ HAL_SimDeviceHandle HAL_CreateSimDevice(const char* name);
 /// Free a simulated device and all its values. Their handles are never reused.
 void HAL_FreeSimDevice(HAL_SimDeviceHandle handle);
 
-/// Create a value named name on device; readonly is kept for simulators to
-/// read. Returns 0 for an invalid device, a duplicate name or a null argument.
+/// Create a value named name on device; the readonly flag (from 2021 the
+/// direction: an output value is readonly) is kept for simulators to read.
+/// Returns 0 for an invalid device, a duplicate name or a null argument.
 HAL_SimValueHandle HAL_CreateSimValue(HAL_SimDeviceHandle device, const char* name,
-                                      HAL_Bool readonly, const struct HAL_Value* initialValue);
+                                      STANDIN_SIM_DIRECTION_ARGUMENT,
+                                      const struct HAL_Value* initialValue);
 
 /// Create an enumerated value with numOptions option names; the stand-in
 /// keeps the index only.
 HAL_SimValueHandle HAL_CreateSimValueEnum(HAL_SimDeviceHandle device, const char* name,
-                                          HAL_Bool readonly, int32_t numOptions,
+                                          STANDIN_SIM_DIRECTION_ARGUMENT, int32_t numOptions,
                                           const char** options, int32_t initialValue);
 
 /// Read a value; an invalid or freed handle reads as HAL_UNASSIGNED.
@@ -44,16 +74,18 @@ void HAL_SetSimValue(HAL_SimValueHandle handle, const struct HAL_Value* value);
 
 /// Create a double value.
 inline HAL_SimValueHandle HAL_CreateSimValueDouble(HAL_SimDeviceHandle device, const char* name,
-                                                   HAL_Bool readonly, double initialValue) {
+                                                   STANDIN_SIM_DIRECTION_ARGUMENT,
+                                                   double initialValue) {
   struct HAL_Value v = HAL_MakeDouble(initialValue);
-  return HAL_CreateSimValue(device, name, readonly, &v);
+  return HAL_CreateSimValue(device, name, STANDIN_SIM_DIRECTION, &v);
 }
 
 /// Create a boolean value.
 inline HAL_SimValueHandle HAL_CreateSimValueBoolean(HAL_SimDeviceHandle device, const char* name,
-                                                    HAL_Bool readonly, HAL_Bool initialValue) {
+                                                    STANDIN_SIM_DIRECTION_ARGUMENT,
+                                                    HAL_Bool initialValue) {
   struct HAL_Value v = HAL_MakeBoolean(initialValue);
-  return HAL_CreateSimValue(device, name, readonly, &v);
+  return HAL_CreateSimValue(device, name, STANDIN_SIM_DIRECTION, &v);
 }
 
 /// A value as a double; 0.0 when it holds another type or is invalid.
@@ -243,28 +275,41 @@ class SimDevice {
     return *this;
   }
 
+#if defined(STANDIN_WPILIB_SEASON) && STANDIN_WPILIB_SEASON >= 2021
+  /// Which side writes a value, from the view of user code.
+  enum Direction {
+    kInput = HAL_SimValueInput,    ///< Set by the simulator.
+    kOutput = HAL_SimValueOutput,  ///< Set by user code.
+    kBidir = HAL_SimValueBidir     ///< Set by either.
+  };
+#endif
+
   /// True when the platform granted the device.
   explicit operator bool() const { return m_handle != HAL_kInvalidHandle; }
   /// The raw handle.
   operator HAL_SimDeviceHandle() const { return m_handle; }  // NOLINT
 
   /// Create a value of any type; invalid when the device is.
-  SimValue CreateValue(const char* name, bool readonly, const HAL_Value& initialValue) {
-    return HAL_CreateSimValue(m_handle, name, readonly, &initialValue);
+  SimValue CreateValue(const char* name, STANDIN_SIM_DIRECTION_ARGUMENT_CXX,
+                       const HAL_Value& initialValue) {
+    return HAL_CreateSimValue(m_handle, name, STANDIN_SIM_DIRECTION, &initialValue);
   }
   /// Create a double value; invalid when the device is.
-  SimDouble CreateDouble(const char* name, bool readonly, double initialValue) {
-    return HAL_CreateSimValueDouble(m_handle, name, readonly, initialValue);
+  SimDouble CreateDouble(const char* name, STANDIN_SIM_DIRECTION_ARGUMENT_CXX,
+                         double initialValue) {
+    return HAL_CreateSimValueDouble(m_handle, name, STANDIN_SIM_DIRECTION, initialValue);
   }
   /// Create an enumerated value; invalid when the device is.
-  SimEnum CreateEnum(const char* name, bool readonly, std::initializer_list<const char*> options,
-                     int32_t initialValue) {
-    return HAL_CreateSimValueEnum(m_handle, name, readonly, static_cast<int32_t>(options.size()),
+  SimEnum CreateEnum(const char* name, STANDIN_SIM_DIRECTION_ARGUMENT_CXX,
+                     std::initializer_list<const char*> options, int32_t initialValue) {
+    return HAL_CreateSimValueEnum(m_handle, name, STANDIN_SIM_DIRECTION,
+                                  static_cast<int32_t>(options.size()),
                                   const_cast<const char**>(options.begin()), initialValue);
   }
   /// Create a boolean value; invalid when the device is.
-  SimBoolean CreateBoolean(const char* name, bool readonly, bool initialValue) {
-    return HAL_CreateSimValueBoolean(m_handle, name, readonly, initialValue);
+  SimBoolean CreateBoolean(const char* name, STANDIN_SIM_DIRECTION_ARGUMENT_CXX,
+                           bool initialValue) {
+    return HAL_CreateSimValueBoolean(m_handle, name, STANDIN_SIM_DIRECTION, initialValue);
   }
 
  protected:
@@ -273,3 +318,7 @@ class SimDevice {
 
 }  // namespace hal
 #endif  // __cplusplus
+
+#undef STANDIN_SIM_DIRECTION
+#undef STANDIN_SIM_DIRECTION_ARGUMENT
+#undef STANDIN_SIM_DIRECTION_ARGUMENT_CXX

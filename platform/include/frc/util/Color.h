@@ -25,6 +25,16 @@ class Color {
   constexpr Color(double r, double g, double b)
       : red(RoundAndClamp(r)), green(RoundAndClamp(g)), blue(RoundAndClamp(b)) {}
 
+#if defined(STANDIN_WPILIB_SEASON) && STANDIN_WPILIB_SEASON >= 2023
+  /// A colour from 0-255 components: each is divided by 255 and then
+  /// quantised and clamped as the double constructor does. Whole-number
+  /// literals choose this one, so Color(1, 0, 0) is a near-black, not red.
+  constexpr Color(int r, int g, int b) : Color(r / 255.0, g / 255.0, b / 255.0) {}
+
+  /// Component-wise equality (!= follows from it).
+  constexpr bool operator==(const Color&) const = default;
+#endif
+
   double red = 0.0;    ///< Red component in [0, 1].
   double green = 0.0;  ///< Green component in [0, 1].
   double blue = 0.0;   ///< Blue component in [0, 1].
@@ -98,12 +108,18 @@ class Color {
 #endif
 };
 
+#if !defined(STANDIN_WPILIB_SEASON) || STANDIN_WPILIB_SEASON < 2023
+// Up to 2022 the comparisons are free functions and not constexpr.
+
 /// Component-wise equality of two colours.
-constexpr bool operator==(const Color& a, const Color& b) {
+inline bool operator==(const Color& a, const Color& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-/// Component-wise inequality of two colours.
-constexpr bool operator!=(const Color& a, const Color& b) { return !(a == b); }
+#if defined(STANDIN_WPILIB_SEASON) && STANDIN_WPILIB_SEASON >= 2021
+/// Component-wise inequality of two colours (2020 has none).
+inline bool operator!=(const Color& a, const Color& b) { return !(a == b); }
+#endif
+#endif
 
 }  // namespace frc
