@@ -7,7 +7,6 @@
 # Each group's header folders, the first one winning.
 set(_tincta_overlays_2020 "")
 set(_tincta_overlays_2022 2022)
-set(_tincta_overlays_2023 2022)
 set(_tincta_overlays_2024 2022)
 set(_tincta_overlays_2025 2025 2022)
 if(NOT DEFINED _tincta_overlays_${TINCTA_SEASON_ABI_GROUP})
