@@ -20,7 +20,9 @@
 #     against either set of headers;
 #   - the library's sources compile against the platform's headers, and the
 #     platform symbols that build references are exactly those the packaged
-#     library (built against the stand-in) references;
+#     library (built against the stand-in) references; the platform libraries
+#     the packaged library needs are named as the platform's build
+#     (<part>/CMakeLists.txt) names its own;
 #   - a robot program compiled against the platform's headers loads the
 #     packaged library (from VENDOR_OUT, default build/vendor) and runs.
 # Without TINCTA_WPILIB_SOURCE it prints one line and succeeds.
@@ -59,13 +61,16 @@ if [ "${1:-}" = --all-tags ]; then
     [[ "$tag" =~ ^v([0-9]{4})\. ]] || die "$tag is not a release tag (vYYYY.N.N)"
     tag_season=${BASH_REMATCH[1]}
     # What the checks read: the headers of the robot, hardware and utility
-    # libraries and the libraries theirs include.
+    # libraries and the libraries theirs include, and how they are built.
     # (Each folder as a tree of its own: archiving the whole tag would walk
     # files a snapshot may lack, such as the large media of later seasons.)
     mkdir -p "$trees/$tag"
     for p in wpilibc/src/main/native/include hal/src wpiutil/src/main/native wpimath/src/main/native; do
       git -C "$mirror" cat-file -e "$tag:$p" 2>/dev/null || continue
       git -C "$mirror" archive --prefix="$p/" "$tag:$p" | tar -x -C "$trees/$tag"
+    done
+    for part in wpilibc hal wpiutil; do
+      git -C "$mirror" show "$tag:$part/CMakeLists.txt" >"$trees/$tag/$part/CMakeLists.txt"
     done
     for target in ${TINCTA_CHECK_TARGETS:-x86-64 arm}; do
       log "platform headers: $tag on $target"
@@ -165,6 +170,19 @@ ln -s "$TINCTA_ROOT/platform/include/standin" "$work/standin-include/standin"
 # The platform's headers use facilities this compiler deprecates.
 quiet=(-w)
 
+# The names of the libraries the platform's build makes of its robot, hardware
+# and utility libraries: each target's own name, or the OUTPUT_NAME it sets.
+platform_libraries="$(
+  for part in wpilibc hal wpiutil; do
+    [ -f "$wpilib/$part/CMakeLists.txt" ] || die "no $wpilib/$part/CMakeLists.txt"
+    awk 'match($0, /add_library\([A-Za-z]+[ )]/) {
+           targets[substr($0, RSTART + 12, RLENGTH - 13)] = 1 }
+         match($0, /set_target_properties\([A-Za-z]+ PROPERTIES OUTPUT_NAME "?[A-Za-z]+/) {
+           n = split(substr($0, RSTART, RLENGTH), w, /[( "]+/); renamed[w[2]] = w[n] }
+         END { for (t in targets) print (t in renamed ? renamed[t] : t) }' \
+      "$wpilib/$part/CMakeLists.txt"
+  done | LC_ALL=C sort -u)"
+
 # Platform symbols a library references: undefined, from frc, hal or wpi, or HAL calls.
 platform_symbols() {
   nm -D --undefined-only "$1" | awk '{print $NF}' | sed 's/@.*//' |
@@ -216,6 +234,16 @@ check_target() {
   fi
   echo "ok   the same $(wc -l <"$t/symbols-platform.txt") platform symbols either way:"
   c++filt <"$t/symbols-platform.txt" | sed 's/^/     /'
+  # The platform libraries it loads (the unversioned names it needs) must be
+  # libraries the platform's build makes, under those names.
+  local lib needed=()
+  mapfile -t needed < <(readelf -d "$packaged" | sed -nE 's/.*\(NEEDED\).*\[lib(.*)\.so\]$/\1/p')
+  [ ${#needed[@]} -gt 0 ] || die "$name: $packaged needs no platform library"
+  for lib in "${needed[@]}"; do
+    grep -qxF "$lib" <<<"$platform_libraries" ||
+      die "$name: $packaged needs lib$lib.so, which the platform's build does not make (it makes: $(echo $platform_libraries))"
+  done
+  echo "ok   it loads the platform's own $(printf 'lib%s.so ' "${needed[@]}")"
 
   log "platform headers, $name: a robot program built against them runs with the packaged library"
   $cxx -std=$std "${quiet[@]}" -Iinclude "${real[@]}" -I"$work/standin-include" \
