@@ -24,6 +24,24 @@ else()
 endif()
 include(GoogleTest)
 
+# What every test program's code is compiled with. Compiling test code at
+# -O3 was most of an optimised build's time and buys nothing; the code under
+# test keeps its own flags.
+function(tincta_test_code_settings target)
+  target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main tincta_warnings)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  endif()
+endfunction()
+
+# GoogleTest's headers, parsed once for all test programs: one precompiled
+# header that every program reuses, built with the same settings (a
+# precompiled header is only taken with the flags it was made with).
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/tincta_test_pch.cpp" CONTENT "// Holds the test programs' precompiled header.\n")
+add_library(tincta_test_pch OBJECT "${PROJECT_BINARY_DIR}/tincta_test_pch.cpp")
+tincta_test_code_settings(tincta_test_pch)
+target_precompile_headers(tincta_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+
 # tincta_add_test_suite(<name> SOURCES <files...> [LIBRARIES <targets...>])
 # One GoogleTest program. Natively each test case is its own CTest entry;
 # under a cross-compiling emulator (qemu, wine), where starting a process is
@@ -31,14 +49,9 @@ include(GoogleTest)
 function(tincta_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main tincta_warnings)
-  # Compiling test code at -O3 was most of an optimised build's time and buys
-  # nothing; the code under test keeps its own flags.
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
-  endif()
-  # GoogleTest's headers parsed once per program instead of once per file.
-  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+  tincta_test_code_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  target_precompile_headers(${name} REUSE_FROM tincta_test_pch)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
   else()
