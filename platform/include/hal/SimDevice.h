@@ -17,7 +17,8 @@
 // int32_t argument is a direction (input to user code, output from it, or
 // both), and 0 means writable by the simulator in either form.
 // The macros below spell each season's parameter; they are undefined again
-// at the end of this header.
+// at the end of this header, so the reference leaves them out.
+/// @cond
 #if defined(STANDIN_WPILIB_SEASON) && STANDIN_WPILIB_SEASON >= 2021
 #define STANDIN_SIM_DIRECTION direction
 #define STANDIN_SIM_DIRECTION_ARGUMENT int32_t direction
@@ -27,6 +28,7 @@
 #define STANDIN_SIM_DIRECTION_ARGUMENT HAL_Bool readonly
 #define STANDIN_SIM_DIRECTION_ARGUMENT_CXX bool readonly
 #endif
+/// @endcond
 
 // Simulated devices: a device is a named set of named values that a driver
 // creates and a simulator reads and sets. Devices are granted only where the
