@@ -6,21 +6,13 @@
 #include <gtest/gtest.h>
 #include <standin/Reports.h>
 
+#include "QuietReports.h"
+
 namespace {
 
 using ::testing::ElementsAre;
 
-class DriverStationTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    standin::ClearDriverStationReports();
-    standin::SetReportsEchoedToStderr(false);
-  }
-  void TearDown() override {
-    standin::ClearDriverStationReports();
-    standin::SetReportsEchoedToStderr(true);
-  }
-};
+using DriverStationTest = standin::testing::QuietReportsTest;
 
 TEST_F(DriverStationTest, KeepsReportsOldestFirstWithTheirText) {
   const std::string built = "from a string";

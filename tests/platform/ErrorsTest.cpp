@@ -12,21 +12,13 @@
 #include <gtest/gtest.h>
 #include <standin/Reports.h>
 
+#include "QuietReports.h"
+
 namespace {
 
 using ::testing::ElementsAre;
 
-class ErrorsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    standin::ClearDriverStationReports();
-    standin::SetReportsEchoedToStderr(false);
-  }
-  void TearDown() override {
-    standin::ClearDriverStationReports();
-    standin::SetReportsEchoedToStderr(true);
-  }
-};
+using ErrorsTest = standin::testing::QuietReportsTest;
 
 TEST_F(ErrorsTest, CodesKeepThePlatformsValues) {
   // Programs compare and pass these numbers; the driver station logs them.
@@ -109,7 +101,7 @@ TEST(FormatTest, FormatStringsItCannotFillThrowAndLeaveTheReportUnsent) {
   const char* const formats[] = {
       "{} and {}",  // more fields than arguments
       "{0}",        // indexes are not supported
-      "{:.2f}",     // nor format specifications
+      "{:.2f}",     // nor a precision after a colon
       "open {",
       "{",
       "close } alone",

@@ -6,7 +6,7 @@
 // "{{" and "}}" for literal braces. Numbers are written as {fmt} writes them
 // for "{}": integers in decimal, floating point as the shortest text that
 // reads back to the same value. A format string that uses anything else
-// (an index, a format specification) or names more fields than it has
+// (an index, or a width, precision or type after a colon) or names more fields than it has
 // arguments throws fmt::format_error, as {fmt} does for a format string it
 // cannot check at compile time.
 //
@@ -306,8 +306,8 @@ inline std::string vformat(string_view format_str, format_args args) {
       } else {
         throw format_error(cursor + 1 == end
                                ? "invalid format string: '{' at the end"
-                               : "the stand-in's fmt takes \"{}\" fields only, no index or "
-                                 "format specification");
+                               : "the stand-in's fmt takes \"{}\" fields only, no index and "
+                                 "nothing after a colon");
       }
     } else if (c == '}') {
       if (cursor + 1 == end || cursor[1] != '}') {
