@@ -10,10 +10,17 @@
 #
 # The tree is read, never written. What WPILib's build would add is made in a
 # temporary folder: placeholders for the two classes its build generates
-# (edu.wpi.first.hal.FRCNetComm and edu.wpi.first.wpilibj.util.WPILibVersion)
-# when the tree has none, and the networktables classes of trees that keep
-# only their templates (ntcore/generate_topics.py, 2023). Java code is
-# compiled at the tree's own --release (11 to 2024, 17 from 2025).
+# (FRCNetComm, to 2026, and WPILibVersion, each in the package the tree
+# imports it from) when the tree has none, and the networktables classes of
+# trees that keep only their templates (ntcore/generate_topics.py, 2023).
+# Java code is compiled at the tree's own --release (11 to 2024, 17 from
+# 2025, 25 for 2027), by the first javac that knows it: JAVA_HOME's, the one
+# on the PATH, or one under /usr/lib/jvm (Debian 12 has none for 25).
+#
+# The sources checked are those of the season's Java group (java_group in
+# cmake/seasons.tsv): the shared ones, their WPILib imports mapped as the
+# build maps them (java/groups/<group>/classes.tsv), the group's layer, and
+# the robot example with its part for the group (src/main/java-<group>).
 #
 # WPILib's Java also uses libraries of its own: Debian packages Jackson and
 # EJML, which go on the class path. QuickBuffers (us.hebi.quickbuf, 2024 on)
@@ -42,8 +49,11 @@ if [ ${#pieces[@]} -eq 0 ]; then
   die "unknown WPILib season \"$season\" (TINCTA_WPILIB_SEASON); known seasons: $(
     awk -F'\t' '/^[0-9]/ { printf "%s%s", sep, $1; sep = ", " }' "$season_table")"
 fi
+group="$(awk -F'\t' -v s="$season" '$1 == s { print $9 }' cmake/seasons.tsv)"
+group_release="$(awk -F'\t' -v g="$group" '$1 == g { print $2 }' java/groups.tsv)"
+[ -n "$group_release" ] || die "season $season's Java group \"$group\" is not in java/groups.tsv"
 
-ensure_packages openjdk-17-jdk-headless python3-jinja2 libjackson2-core-java \
+ensure_packages openjdk-17-jdk-headless cmake python3-jinja2 libjackson2-core-java \
   libjackson2-databind-java libjackson2-annotations-java libejml-java
 classpath=""
 for jar in jackson-core jackson-databind jackson-annotations ejml-core ejml-ddense ejml-dsparse \
@@ -56,6 +66,21 @@ release="$(grep -A1 -h "'--release'" "$wpilib/shared/java/javacommon.gradle" 2>/
 release="${release:-11}"
 label="java against wpilibj $season ($wpilib, Java $release)"
 
+# The first javac that compiles for the tree's release.
+javac=""
+for candidate in ${JAVA_HOME:+"$JAVA_HOME/bin/javac"} "$(command -v javac || true)" \
+                 /usr/lib/jvm/*/bin/javac; do
+  if [ -x "$candidate" ] && "$candidate" --release "$release" -version >/dev/null 2>&1; then
+    javac=$candidate
+    break
+  fi
+done
+[ -n "$javac" ] ||
+  die "$label: no javac here compiles for Java $release (set JAVA_HOME to a JDK $release or newer)"
+[ "$release" -ge "$group_release" ] ||
+  die "$label: the tree is built for Java $release, older than Java group $group's $group_release"
+echo "$label: $("$javac" -version 2>&1) ($javac), Java group $group"
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -67,44 +92,67 @@ if [ -f "$wpilib/ntcore/generate_topics.py" ] && [ ! -d "$wpilib/ntcore/src/gene
   python3 "$wpilib/ntcore/generate_topics.py" "$work/ntcore" >/dev/null
   sourcepath+=":$work/ntcore/generated/main/java"
 fi
-# Placeholders come last, so that a tree's own generated class wins.
-mkdir -p "$work/generated/edu/wpi/first/hal" "$work/generated/edu/wpi/first/wpilibj/util"
+# Placeholders come last, so that a tree's own generated class wins. Each
+# goes in the package the tree's sources import it from, if they do.
+imported_package() {
+  grep -rhoE "^import ([a-z0-9_]+\.)+$1(\.[A-Za-z0-9_]+)?;" "$wpilib"/*/src/main/java |
+    sed -E "s/^import (.*)\.$1(\.[A-Za-z0-9_]+)?;$/\1/" | LC_ALL=C sort -u | head -n1 || true
+}
 # Each usage-report constant the tree's own sources name, as an int.
 fields() {
   grep -rhoE "$1\.k[A-Za-z0-9_]+" "$wpilib"/*/src/main/java | sed "s/^$1\.//" | LC_ALL=C sort -u |
     sed 's/.*/    public static final int & = 0;/'
 }
-{
-  echo "package edu.wpi.first.hal;"
-  echo "public final class FRCNetComm {"
-  echo "  public static final class tResourceType {"
-  fields tResourceType
-  echo "  }"
-  echo "  public static final class tInstances {"
-  fields tInstances
-  echo "  }"
-  echo "}"
-} >"$work/generated/edu/wpi/first/hal/FRCNetComm.java"
-cat >"$work/generated/edu/wpi/first/wpilibj/util/WPILibVersion.java" <<'EOF'
-package edu.wpi.first.wpilibj.util;
-
-public final class WPILibVersion {
-  public static final String Version = "source";
-}
-EOF
+package="$(imported_package FRCNetComm)"
+if [ -n "$package" ]; then
+  mkdir -p "$work/generated/${package//.//}"
+  {
+    echo "package $package;"
+    echo "public final class FRCNetComm {"
+    echo "  public static final class tResourceType {"
+    fields tResourceType
+    echo "  }"
+    echo "  public static final class tInstances {"
+    fields tInstances
+    echo "  }"
+    echo "}"
+  } >"$work/generated/${package//.//}/FRCNetComm.java"
+fi
+package="$(imported_package WPILibVersion)"
+if [ -n "$package" ]; then
+  mkdir -p "$work/generated/${package//.//}"
+  printf 'package %s;\n\npublic final class WPILibVersion {\n  public static final String Version = "source";\n}\n' \
+    "$package" >"$work/generated/${package//.//}/WPILibVersion.java"
+fi
 sourcepath+=":$work/generated"
+
+# The group's name for a class the shared sources import (its 2020 name).
+class_table="java/groups/$group/classes.tsv"
+group_name() {
+  if [ -f "$class_table" ]; then
+    awk -F'\t' -v c="$1" '$1 == c { print $2; found = 1 } END { if (!found) print c }' \
+      "$class_table"
+  else
+    echo "$1"
+  fi
+}
 
 # How this wpilibj's Color rounds, read from its source: one of the two
 # expressions the stand-ins copy, and the one cmake/seasons.tsv gives the
 # season (the stand-in's Color rounds as that column says).
-color_source="$wpilib/wpilibj/src/main/java/edu/wpi/first/wpilibj/util/Color.java"
+color_class="$(group_name edu.wpi.first.wpilibj.util.Color)"
+color_source="$(ls "$wpilib"/*/src/main/java/"${color_class//.//}.java" 2>/dev/null | head -n1)"
+[ -n "$color_source" ] || die "$label: the tree has no $color_class"
 rounding_code="$(awk '/double roundAndClamp\(/, /^  }/' "$color_source" | tr -d ' \n')"
 case "$rounding_code" in
   *'Math.round((value+kPrecision/2)/kPrecision)*kPrecision'*)
     grep -qF 'double kPrecision = Math.pow(2, -12);' "$color_source" ||
       die "$label: $color_source rounds to steps other than 1/4096"
     rounding=midpoint ;;
-  *'Math.ceil(value*(1<<12))/(1<<12)'*) rounding=ceiling ;;
+  # MathUtil.clamp (2024 to 2026) and Java 21's Math.clamp (2027) alike keep
+  # a NaN and give 0.0 for -0.0.
+  *'returnMathUtil.clamp(Math.ceil(value*(1<<12))/(1<<12),0.0,1.0);'* | \
+  *'returnMath.clamp(Math.ceil(value*(1<<12))/(1<<12),0.0,1.0);'*) rounding=ceiling ;;
   *) die "$label: $color_source rounds in a way no stand-in knows: $rounding_code" ;;
 esac
 table_rounding="$(awk -F'\t' -v s="$season" '$1 == s { print $4 }' cmake/seasons.tsv)"
@@ -115,9 +163,17 @@ echo "$label: Color rounds by $rounding, as cmake/seasons.tsv says"
 # The library and the example, against the tree. -implicit:none keeps
 # nothing of WPILib's; should-stop.ifError=FLOW attributes every file even
 # when some WPILib file has errors, so that none of ours goes unchecked.
-mapfile -t sources < <(find java/src examples/java-robot/src -name '*.java' | LC_ALL=C sort)
+library_sources=java/src
+if [ -f "$class_table" ]; then
+  cmake -DTABLE="$class_table" -DSOURCE_DIR=java/src -DOUTPUT_DIR="$work/mapped" \
+    -P java/MapImports.cmake
+  library_sources="$work/mapped"
+fi
+mapfile -t sources < <(find "$library_sources" "java/groups/$group/src" \
+                         examples/java-robot/src/main/java "examples/java-robot/src/main/java-$group" \
+                         -name '*.java' | LC_ALL=C sort)
 status=0
-javac --release "$release" -proc:none -implicit:none -nowarn -encoding UTF-8 -Xmaxerrs 100000 \
+"$javac" --release "$release" -proc:none -implicit:none -nowarn -encoding UTF-8 -Xmaxerrs 100000 \
   -XDshould-stop.ifError=FLOW -cp "$classpath" -sourcepath "$sourcepath" -d "$work/classes" \
   "${sources[@]}" >"$work/javac.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
@@ -126,7 +182,8 @@ if [ "$status" -ne 0 ]; then
   # (A class qualified by an unknown one is also reported as a package: only
   # dotted names that no other such name is a prefix of are kept.)
   mapfile -t missing < <(grep -oE 'error: package [A-Za-z0-9_.]+ does not exist' "$work/javac.log" |
-                         awk '{ print $3 }' | grep '\.' | grep -v '^edu\.wpi\.' | LC_ALL=C sort -u |
+                         awk '{ print $3 }' | grep '\.' | grep -Ev '^(edu\.wpi|org\.wpilib)\.' |
+                         LC_ALL=C sort -u |
                          awk 'kept == "" || index($0, kept ".") != 1 { print; kept = $0 }')
   mapfile -t error_files < <(grep -oE '^[^ ]+\.java:[0-9]+: error' "$work/javac.log" |
                              sed -E 's/:[0-9]+: error$//' | LC_ALL=C sort -u)
@@ -161,25 +218,26 @@ echo "$label: the library and the robot example compile"
 # The stand-in must declare its classes as wpilibj does: each of its public
 # declarations must be one of the real class's, and each class header the
 # real one. Overrides of java.lang.Object's methods are allowed: every class
-# has them.
-standin_dirs=(java/standin/common)
-for piece in "${pieces[@]}"; do standin_dirs+=("java/standin/$piece"); done
-mapfile -t standin_classes < <(for dir in "${standin_dirs[@]}"; do
-                                 (cd "$dir" && find edu -name '*.java')
+# has them. common/ is the stand-in's own side (com.zoven.standin).
+piece_dirs=()
+for piece in "${pieces[@]}"; do piece_dirs+=("java/standin/$piece"); done
+standin_dirs=(java/standin/common "${piece_dirs[@]}")
+mapfile -t standin_classes < <(for dir in "${piece_dirs[@]}"; do
+                                 (cd "$dir" && find . -name '*.java' | sed 's|^\./||')
                                done | sed 's/\.java$//; s|/|.|g' | LC_ALL=C sort)
 classes="$(IFS=,; echo "${standin_classes[*]}")"
 mkdir -p "$work/apidump"
-javac -d "$work/apidump" scripts/lib/JavaApiDump.java
+"$javac" -d "$work/apidump" scripts/lib/JavaApiDump.java
 echo 'final class ApiDumpRoot {}' >"$work/ApiDumpRoot.java"
 dump() {  # dump OUT RELEASE SOURCEPATH [CLASSPATH]
-  javac --release "$2" -proc:only -implicit:none -nowarn -encoding UTF-8 \
+  "$javac" --release "$2" -proc:only -implicit:none -nowarn -encoding UTF-8 \
     -processorpath "$work/apidump" -processor JavaApiDump \
     -Aapidump.classes="$classes" -Aapidump.out="$1" -cp "${4:-}" -sourcepath "$3" \
     "$work/ApiDumpRoot.java" >"$1.log" 2>&1 || true
   [ -s "$1" ] || { cat "$1.log"; die "$label: could not read the declarations for $1"; }
 }
 dump "$work/real.txt" "$release" "$sourcepath" "$classpath"
-dump "$work/standin.txt" 11 "$(IFS=:; echo "${standin_dirs[*]}")"
+dump "$work/standin.txt" "$group_release" "$(IFS=:; echo "${standin_dirs[*]}")"
 # The first line of CLASS in a dump: its header.
 first_line() { awk -v prefix="$1: " 'index($0, prefix) == 1 { print; exit }' "$2"; }
 differences=0

@@ -2,7 +2,7 @@
 """Compile every C++ or Java snippet in README.md and docs/*.md.
 
     check-doc-snippets.py cpp ROOT WORKDIR --season SEASON CXX [FLAGS...]
-    check-doc-snippets.py java ROOT WORKDIR JAVAC CLASSPATH
+    check-doc-snippets.py java ROOT WORKDIR --season SEASON JAVAC CLASSPATH
 
 A snippet is a fenced block marked ```cpp or ```java. Snippets show code as
 a reader would put it in a program: a whole file, declarations at namespace
@@ -14,7 +14,7 @@ the compiler's messages. C++ snippets are compiled with -fsyntax-only
 against the headers the caller names (an install); Java snippets against the
 classpath (the library's jar and the platform's classes).
 
-A C++ snippet written for some WPILib seasons only (the platform's calls
+A snippet written for some WPILib seasons only (the platform's calls
 changed over the seasons) says so in an HTML comment on the line before its
 fence, the readers not seeing it:
 
@@ -22,8 +22,11 @@ fence, the readers not seeing it:
     <!-- seasons: 2020-2021 -->   2020 and 2021
     <!-- seasons: 2026 -->        2026 only
 
-It is compiled only when SEASON (the season of the headers given) is one of
-them; a snippet without the comment is compiled for every season.
+It is compiled only when SEASON (the season of the headers or the classes
+given) is one of them; a snippet without the comment is compiled for every
+season. A Java snippet may use wpilibj's I2C, Color, DriverStation and
+SmartDashboard without importing them: in the package names of SEASON
+(edu.wpi.first to 2026, org.wpilib from 2027).
 """
 
 import glob
@@ -63,6 +66,16 @@ import com.zoven.tincta.*;
 import edu.wpi.first.wpilibj.*;
 import edu.wpi.first.wpilibj.smartdashboard.SmartDashboard;
 import edu.wpi.first.wpilibj.util.Color;
+import java.util.*;
+"""
+
+# The same for WPILib 2027 on, whose Java classes moved to org.wpilib.
+JAVA_IMPORTS_2027 = """\
+import com.zoven.tincta.*;
+import org.wpilib.driverstation.DriverStationErrors;
+import org.wpilib.hardware.bus.I2C;
+import org.wpilib.smartdashboard.SmartDashboard;
+import org.wpilib.util.Color;
 import java.util.*;
 """
 
@@ -144,15 +157,19 @@ def in_seasons(season, seasons):
     return first <= season and (last is None or season <= last)
 
 
+def skip(path, line, language, seasons):
+    first, last = seasons
+    print("skip  %s:%d (%s, for %s)" % (path, line, language, (
+        "%d on" % first if last is None else
+        "%d" % first if last == first else "%d to %d" % (first, last))))
+
+
 def check_cpp(root, workdir, season, command):
     failures = 0
     count = 0
     for path, line, code, seasons in snippets(root, "cpp"):
         if not in_seasons(season, seasons):
-            first, last = seasons
-            print("skip  %s:%d (C++, for %s)" % (path, line, (
-                "%d on" % first if last is None else
-                "%d" % first if last == first else "%d to %d" % (first, last))))
+            skip(path, line, "C++", seasons)
             continue
         count += 1
         name = "snippet_%d" % count
@@ -183,17 +200,21 @@ def compile_java(javac, classpath, workdir, name, code):
     return result.returncode == 0, result.stderr
 
 
-def check_java(root, workdir, javac, classpath):
+def check_java(root, workdir, season, javac, classpath):
     failures = 0
     count = 0
-    for path, line, code, _ in snippets(root, "java"):
+    imports = JAVA_IMPORTS_2027 if season >= 2027 else JAVA_IMPORTS
+    for path, line, code, seasons in snippets(root, "java"):
+        if not in_seasons(season, seasons):
+            skip(path, line, "Java", seasons)
+            continue
         count += 1
         name = "java_snippet_%d" % count
         head, rest = split_head(code, r"\s*import\b")
-        as_class = JAVA_IMPORTS + head + "class Snippet {\n" + rest + "}\n"
+        as_class = imports + head + "class Snippet {\n" + rest + "}\n"
         ok, first = compile_java(javac, classpath, workdir, name, as_class)
         if not ok:
-            as_body = (JAVA_IMPORTS + head + "class Snippet {\n  void snippet() throws Exception {\n"
+            as_body = (imports + head + "class Snippet {\n  void snippet() throws Exception {\n"
                        + rest + "  }\n}\n")
             ok, second = compile_java(javac, classpath, workdir, name + "_body", as_body)
         if ok:
@@ -206,20 +227,19 @@ def check_java(root, workdir, javac, classpath):
 
 
 def main(argv):
-    cpp_usage = len(argv) >= 7 and argv[4] == "--season" and argv[5].isdigit()
-    if not ((argv[1:2] == ["cpp"] and cpp_usage) or (argv[1:2] == ["java"] and len(argv) == 6)):
+    seasoned = len(argv) >= 7 and argv[4] == "--season" and argv[5].isdigit()
+    if not (seasoned and (argv[1] == "cpp" or (argv[1] == "java" and len(argv) == 8))):
         print(__doc__, file=sys.stderr)
         return 2
     language, root, workdir = argv[1], argv[2], argv[3]
     os.makedirs(workdir, exist_ok=True)
+    season = int(argv[5])
+    where = "under %s for season %d" % (root, season)
     try:
         if language == "cpp":
-            season = int(argv[5])
             count, failures = check_cpp(root, workdir, season, argv[6:])
-            where = "under %s for season %d" % (root, season)
         else:
-            count, failures = check_java(root, workdir, argv[4], argv[5])
-            where = "under %s" % root
+            count, failures = check_java(root, workdir, season, argv[6], argv[7])
     except SnippetError as error:
         print("FAIL  %s" % error)
         return 1

@@ -17,8 +17,8 @@ import java.util.Optional;
  * <p>A measured colour is divided by the sum of its components before it is
  * compared, so only its chromaticity counts; targets are compared as they
  * were added. The confidence of a match is 1 minus its distance, in [0, 1].
- * Colours are wpilibj's {@link Color}, which rounds each component to
- * (floor(4096 v) + 1) / 4096; the numbers therefore differ slightly from the
+ * Colours are WPILib's {@link Color}, which before 2024 rounds each component
+ * to (floor(4096 v) + 1) / 4096; the numbers then differ slightly from the
  * C++ library's (the (0.6, 0.3, 0.1) colour against pure red and green
  * targets has confidence 0.639601 here, 0.639533 there).
  *
@@ -142,7 +142,8 @@ public class ColorMatch {
 
   /**
    * {@link #loadTargetFile} of fileName in the robot program's deploy folder,
-   * {@code Filesystem.getDeployDirectory()}: /home/lvuser/deploy on the robot,
+   * {@code Filesystem.getDeployDirectory()}: /home/lvuser/deploy on a roboRIO
+   * (2020 to 2026), /home/systemcore/deploy on a Systemcore (2027),
    * src/main/deploy of the project in simulation.
    *
    * @throws IOException as loadTargetFile does

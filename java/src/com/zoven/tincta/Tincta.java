@@ -2,7 +2,6 @@ package com.zoven.tincta;
 
 import edu.wpi.first.hal.SimDevice;
 import edu.wpi.first.hal.SimDouble;
-import edu.wpi.first.wpilibj.DriverStation;
 import edu.wpi.first.wpilibj.I2C;
 import edu.wpi.first.wpilibj.util.Color;
 import java.util.Objects;
@@ -10,7 +9,7 @@ import java.util.Optional;
 
 /**
  * Driver for the colour, infrared and proximity sensor at I2C address 0x52,
- * in pure Java over wpilibj's own classes.
+ * in pure Java over WPILib's own classes.
  *
  * <p>Construct one object per physical sensor. When the platform grants a
  * simulated device ("ZOVEN Tincta"), readings come from its five simulated
@@ -21,12 +20,13 @@ import java.util.Optional;
  * bus as the C++ library.
  *
  * <p>Nothing escapes as an exception: when {@code new I2C} throws (for example
- * because the MXP pins are in use) or a transfer throws, the object behaves as
- * if every transfer failed, so the constructor reports "Could not find ZOVEN
- * color sensor" and readings give zeros. Colours are wpilibj's {@link Color},
- * rounded as the robot's own wpilibj rounds them: before 2024 each component
- * v becomes (floor(4096 v) + 1) / 4096, so 0 is stored as 1/4096; from 2024
- * ceil(4096 v) / 4096, so 0 stays 0. The library never hands it a NaN.
+ * because the roboRIO's MXP pins are in use) or a transfer throws, the object
+ * behaves as if every transfer failed, so the constructor reports "Could not
+ * find ZOVEN color sensor" and readings give zeros. Colours are WPILib's
+ * {@link Color}, rounded as the robot's own WPILib rounds them: before 2024
+ * each component v becomes (floor(4096 v) + 1) / 4096, so 0 is stored as
+ * 1/4096; from 2024 ceil(4096 v) / 4096, so 0 stays 0. The library never
+ * hands it a NaN.
  *
  * <p>The object remembers the settings last written through {@link #setGain},
  * {@link #configureColorSensor}, {@link #configureProximitySensor} and
@@ -638,11 +638,11 @@ public class Tincta implements AutoCloseable {
     byte[] id = new byte[1];
     final boolean failed = read(Register.kDeviceID, 1, id);
     if (failed) {
-      DriverStation.reportError(kNotFoundMessage, false);
+      DriverStationReports.error(kNotFoundMessage);
       return false;
     }
     if ((id[0] & 0xFF) != kExpectedDeviceID) {
-      DriverStation.reportError(kUnknownDeviceMessage, false);
+      DriverStationReports.error(kUnknownDeviceMessage);
       return false;
     }
     return true;

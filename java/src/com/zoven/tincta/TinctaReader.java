@@ -1,6 +1,5 @@
 package com.zoven.tincta;
 
-import edu.wpi.first.wpilibj.DriverStation;
 import edu.wpi.first.wpilibj.I2C;
 import edu.wpi.first.wpilibj.util.Color;
 import java.time.Duration;
@@ -264,7 +263,7 @@ public class TinctaReader implements AutoCloseable {
     m_owned = owned;
     m_time = time;
     if (sensor == null) {
-      DriverStation.reportError("TinctaReader was given no ZOVEN color sensor", false);
+      DriverStationReports.error("TinctaReader was given no ZOVEN color sensor");
       m_ratePeriodNanos = periodFor(Tincta.Settings.kDefaults).toNanos();
     } else {
       Tincta.Settings settings = sensor.getSettings();
@@ -658,7 +657,7 @@ public class TinctaReader implements AutoCloseable {
     if (read.get().resetFlag()) {
       outcome.reset = true;
       m_healing = true;
-      DriverStation.reportWarning("ZOVEN color sensor has reset; restoring its settings", false);
+      DriverStationReports.warning("ZOVEN color sensor has reset; restoring its settings");
     }
     if (m_healing) {
       // The counts of a chip that has reset, or is not yet restored, are not a

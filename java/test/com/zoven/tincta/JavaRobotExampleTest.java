@@ -6,7 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.zoven.standin.Bus;
 import com.zoven.standin.Dashboard;
 import com.zoven.standin.Reports;
-import edu.wpi.first.wpilibj.I2C;
 import frc.robot.PieceSensor;
 import frc.robot.Robot;
 import java.time.Duration;
@@ -49,11 +48,13 @@ class JavaRobotExampleTest extends SensorTestBase {
   void namesPiecesOnBothSensorsWithHysteresis() throws InterruptedException {
     Dashboard.clear();
     ChipModel indexerChip = new ChipModel();
-    Bus.attach(I2C.Port.kMXP.value, Tincta.kAddress, indexerChip);
+    // The example's ports are the season's own names for ports 0 and 1.
+    assertEquals(kPort, Robot.kIntakePort);
+    assertEquals(Ports.kPort1, Robot.kIndexerPort);
+    Bus.attach(Robot.kIndexerPort.value, Tincta.kAddress, indexerChip);
     chip.setProximity(100);  // red counts
     indexerChip.setProximity(800);  // green counts
     try (Robot robot = new Robot()) {
-      robot.robotInit();
       assertEquals(Arrays.asList(), Reports.errorTexts(), "the deployed targets load");
       PieceSensor intake = robot.getIntake();
       loop(robot, robot.getIndexer(), indexerChip, kGreen);

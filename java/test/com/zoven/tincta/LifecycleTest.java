@@ -15,7 +15,6 @@ import com.zoven.tincta.Tincta.LEDPulseFrequency;
 import com.zoven.tincta.Tincta.ProximityMeasurementRate;
 import com.zoven.tincta.Tincta.ProximityResolution;
 import edu.wpi.first.hal.util.BoundaryException;
-import edu.wpi.first.wpilibj.I2C;
 import java.util.List;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
@@ -61,8 +60,8 @@ class LifecycleTest extends SensorTestBase {
 
   @Test
   void channelThatCannotOpenIsReportedAndReadsNothing() {
-    Bus.setOpenFailure(I2C.Port.kMXP.value, new BoundaryException("MXP pins in use"));
-    Tincta sensor = open(I2C.Port.kMXP);
+    Bus.setOpenFailure(Ports.kPort1.value, new BoundaryException("MXP pins in use"));
+    Tincta sensor = open(Ports.kPort1);
     assertEquals(List.of(Tincta.kNotFoundMessage), Reports.errorTexts());
     assertEquals(new Tincta.RawColor(0, 0, 0, 0), sensor.getRawColor());
     assertEquals(0, sensor.getProximity());
@@ -104,8 +103,8 @@ class LifecycleTest extends SensorTestBase {
   @Test
   void portsAskForDevicesByIndex() {
     Simulation.setEnabled(true);
-    open(I2C.Port.kOnboard);
-    open(I2C.Port.kMXP);
+    open(Ports.kPort0);
+    open(Ports.kPort1);
     assertEquals(List.of("ZOVEN Tincta[0,82]", "ZOVEN Tincta[1,82]"), Simulation.deviceNames());
   }
 
@@ -118,7 +117,7 @@ class LifecycleTest extends SensorTestBase {
     assertEquals(List.of(), Simulation.deviceNames());
 
     Simulation.setEnabled(false);
-    open(I2C.Port.kMXP).close();
+    open(Ports.kPort1).close();
     assertEquals(1, Simulation.freeCount());
   }
 

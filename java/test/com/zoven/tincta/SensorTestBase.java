@@ -15,7 +15,7 @@ import org.junit.jupiter.api.BeforeEach;
  * sensor a test opens closed after it.
  */
 abstract class SensorTestBase {
-  static final I2C.Port kPort = I2C.Port.kOnboard;
+  static final I2C.Port kPort = Ports.kPort0;
 
   ChipModel chip;
   private final List<Tincta> m_sensors = new ArrayList<>();

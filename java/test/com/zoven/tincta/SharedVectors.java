@@ -171,7 +171,7 @@ final class SharedVectors {
       Bus.reset();
       Reports.clear();
       Simulation.reset();
-      Bus.attach(I2C.Port.kOnboard.value, Tincta.kAddress, device);
+      Bus.attach(Ports.kPort0.value, Tincta.kAddress, device);
       Bus.addObserver(m_observer);
     }
 
@@ -230,7 +230,7 @@ final class SharedVectors {
         Simulation.setRefusedValueName(args.get(0));
         return null;
       case "new":
-        bench.sensor = new Tincta(I2C.Port.valueOf(args.get(0)));
+        bench.sensor = new Tincta(port(args.get(0)));
         return null;
       case "sim":
         String device = Tincta.kSimDeviceName + "[0," + Tincta.kAddress + "]";
@@ -247,6 +247,19 @@ final class SharedVectors {
 
   /** Call operation with arguments; the result as the log writes it, null for none. */
   /** Settings as the log writes them: enumerator names in declaration order. */
+  // The vectors name the ports as the C++ stand-in of 2020 to 2026 does:
+  // kOnboard is port 0 (the register file's), kMXP port 1 (nothing there).
+  private static I2C.Port port(String name) {
+    switch (name) {
+      case "kOnboard":
+        return Ports.kPort0;
+      case "kMXP":
+        return Ports.kPort1;
+      default:
+        throw new IllegalArgumentException("unknown port " + name);
+    }
+  }
+
   static String settingsText(Tincta.Settings s) {
     return s.gain + " " + s.ledFrequency + " " + s.ledCurrent + " " + s.ledPulses + " "
         + s.proximityResolution + " " + s.proximityRate + " " + s.colorResolution + " "

@@ -42,7 +42,7 @@ class StandinTest {
 
   @Test
   void failedReadLeavesZerosAndCountBelowOneThrows() {
-    I2C channel = new I2C(I2C.Port.kOnboard, 0x52);
+    I2C channel = new I2C(Ports.kPort0, 0x52);
     byte[] buffer = {0x55, 0x55, 0x55};
     assertTrue(channel.read(0x0A, 2, buffer));
     assertArrayEquals(new byte[] {0, 0, 0x55}, buffer);

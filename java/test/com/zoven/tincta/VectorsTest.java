@@ -3,7 +3,6 @@ package com.zoven.tincta;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 
-import edu.wpi.first.wpilibj.I2C;
 import edu.wpi.first.wpilibj.util.Color;
 import java.io.IOException;
 import java.time.Duration;
@@ -24,7 +23,7 @@ class VectorsTest {
   static SharedVectors.Bench benchWith(int register, List<String> bytes) {
     SharedVectors.Bench bench = new SharedVectors.Bench();
     bench.device.set(register, bytes);
-    bench.sensor = new Tincta(I2C.Port.kOnboard);
+    bench.sensor = new Tincta(Ports.kPort0);
     bench.log.clear();
     return bench;
   }
@@ -212,7 +211,7 @@ class VectorsTest {
     List<SharedVectors.Line> startup = vectors.lines("startup");
     assertEquals(1, startup.size());
     try (SharedVectors.Bench bench = new SharedVectors.Bench()) {
-      bench.sensor = new Tincta(I2C.Port.kOnboard);
+      bench.sensor = new Tincta(Ports.kPort0);
       assertEquals(expected, SharedVectors.settingsText(bench.sensor.getSettings()));
       List<String> writes = startup.get(0).expected.stream()
           .map(w -> "write " + w.replace("=", ": ")).collect(Collectors.toList());

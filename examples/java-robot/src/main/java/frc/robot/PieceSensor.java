@@ -3,16 +3,15 @@ package frc.robot;
 import com.zoven.tincta.ColorMatch;
 import com.zoven.tincta.Tincta;
 import com.zoven.tincta.TinctaReader;
-import edu.wpi.first.wpilibj.DriverStation;
-import edu.wpi.first.wpilibj.I2C;
-import edu.wpi.first.wpilibj.smartdashboard.SmartDashboard;
 import java.util.Optional;
 
 /**
  * One colour sensor's view of the game pieces passing it: whether a piece is
  * there, from the proximity with hysteresis, and which piece, from its colour
  * matched against the deployed targets. Its own reader polls the sensor on a
- * thread of its own, so the robot loop never waits on the bus.
+ * thread of its own, so the robot loop never waits on the bus. It names no
+ * WPILib class: the dashboard and the driver station are reached through
+ * {@link SeasonRobot}, so this file is the same in every season.
  */
 public class PieceSensor implements AutoCloseable {
   /**
@@ -29,10 +28,13 @@ public class PieceSensor implements AutoCloseable {
   private boolean m_present;
   private String m_piece = "waiting";
 
-  /** A sensor called name (the dashboard's key prefix) on port. */
-  public PieceSensor(String name, I2C.Port port) {
+  /**
+   * A sensor called name (the dashboard's key prefix), read by reader (for
+   * example {@code new TinctaReader(kIntakePort)}), which it owns and closes.
+   */
+  public PieceSensor(String name, TinctaReader reader) {
     m_name = name;
-    m_reader = new TinctaReader(port);
+    m_reader = reader;
     // A short integration and a fast rate: a new colour every 25 ms. The
     // reader keeps these settings across the sensor's resets.
     m_reader.setGain(Tincta.GainFactor.k6x);
@@ -63,14 +65,14 @@ public class PieceSensor implements AutoCloseable {
       }
     }
 
-    SmartDashboard.putBoolean(m_name + "/Piece present", m_present);
-    SmartDashboard.putString(m_name + "/Piece", piece);
-    SmartDashboard.putNumber(m_name + "/Confidence", confidence);
-    SmartDashboard.putNumber(m_name + "/Proximity", reading.proximity);
-    SmartDashboard.putBoolean(m_name + "/Connected", reading.connected);
+    SeasonRobot.putBoolean(m_name + "/Piece present", m_present);
+    SeasonRobot.putString(m_name + "/Piece", piece);
+    SeasonRobot.putNumber(m_name + "/Confidence", confidence);
+    SeasonRobot.putNumber(m_name + "/Proximity", reading.proximity);
+    SeasonRobot.putBoolean(m_name + "/Connected", reading.connected);
     if (!piece.equals(m_piece)) {
       m_piece = piece;
-      DriverStation.reportWarning(m_name + ": " + m_piece, false);
+      SeasonRobot.reportWarning(m_name + ": " + m_piece);
     }
   }
 

@@ -1,36 +1,45 @@
 package frc.robot;
 
 import com.zoven.tincta.ColorMatch;
-import edu.wpi.first.wpilibj.DriverStation;
-import edu.wpi.first.wpilibj.I2C;
-import edu.wpi.first.wpilibj.TimedRobot;
+import com.zoven.tincta.TinctaReader;
 import java.io.IOException;
 
 /**
- * A game-piece robot: two colour sensors, one on the onboard I2C port (at the
- * intake) and one on the MXP port (at the indexer), each with its own reader.
- * Every 20 ms each says whether a piece is there and which one, matched
- * against the targets that {@code tincta calibrate} wrote and GradleRIO
- * deployed (src/main/deploy/targets.json). Results go to the dashboard under
- * "Intake/..." and "Indexer/...", and the driver station hears of each change.
+ * A game-piece robot: two colour sensors, one at the intake and one at the
+ * indexer, each with its own reader. Every 20 ms each says whether a piece is
+ * there and which one, matched against the targets that
+ * {@code tincta calibrate} wrote and the deploy put in the deploy folder
+ * (src/main/deploy/targets.json). Results go to the dashboard under
+ * "Intake/..." and "Indexer/...", and the driver station hears of each
+ * change. Its base class, {@link SeasonRobot}, holds what differs between
+ * WPILib seasons: the ports and the WPILib calls.
  */
-public class Robot extends TimedRobot {
-  private ColorMatch m_matcher = new ColorMatch();
-  private PieceSensor m_intake;
-  private PieceSensor m_indexer;
+public class Robot extends SeasonRobot {
+  private final ColorMatch m_matcher;
+  private final PieceSensor m_intake;
+  private final PieceSensor m_indexer;
 
-  @Override
-  public void robotInit() {
-    // targets.json from the deploy folder: /home/lvuser/deploy on the robot,
-    // src/main/deploy of this project in simulation.
+  /**
+   * Load the targets and open both sensors. The work is done here rather
+   * than in robotInit(), which WPILib 2027 no longer has.
+   */
+  public Robot() {
+    m_matcher = loadTargets();
+    m_intake = new PieceSensor("Intake", new TinctaReader(kIntakePort));
+    m_indexer = new PieceSensor("Indexer", new TinctaReader(kIndexerPort));
+  }
+
+  // targets.json from the deploy folder: /home/lvuser/deploy on a roboRIO,
+  // /home/systemcore/deploy on a Systemcore, src/main/deploy of this project
+  // in simulation.
+  private static ColorMatch loadTargets() {
     try {
-      m_matcher = ColorMatch.loadDeployedTargetFile("targets.json");
+      return ColorMatch.loadDeployedTargetFile("targets.json");
     } catch (IOException e) {
       // Pieces are still seen, just not named.
-      DriverStation.reportError(e.getMessage(), false);
+      reportError(e.getMessage());
+      return new ColorMatch();
     }
-    m_intake = new PieceSensor("Intake", I2C.Port.kOnboard);
-    m_indexer = new PieceSensor("Indexer", I2C.Port.kMXP);
   }
 
   @Override
@@ -39,23 +48,20 @@ public class Robot extends TimedRobot {
     m_indexer.update(m_matcher);
   }
 
-  /** The intake's sensor (after robotInit). */
+  /** The intake's sensor. */
   public PieceSensor getIntake() {
     return m_intake;
   }
 
-  /** The indexer's sensor (after robotInit). */
+  /** The indexer's sensor. */
   public PieceSensor getIndexer() {
     return m_indexer;
   }
 
   @Override
   public void close() {
-    if (m_intake != null) {
-      m_intake.close();
-    }
-    if (m_indexer != null) {
-      m_indexer.close();
-    }
+    m_intake.close();
+    m_indexer.close();
+    super.close();
   }
 }

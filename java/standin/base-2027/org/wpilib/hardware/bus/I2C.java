@@ -1,0 +1,59 @@
+package org.wpilib.hardware.bus;
+
+import com.zoven.standin.Bus;
+import java.util.Objects;
+import org.wpilib.hardware.hal.util.BoundaryException;
+
+/**
+ * Test stand-in for WPILib 2027's I2C channel (org.wpilib): the members the
+ * library uses, with the platform's signatures and outcomes (true means the
+ * transfer failed; a failed read leaves zeros; a count below 1 throws), over
+ * the in-process devices of {@link Bus}. Systemcore's ports are PORT_0 and
+ * PORT_1, with the values 0 and 1 that kOnboard and kMXP had.
+ */
+public class I2C implements AutoCloseable {
+  /** The controller's I2C ports. */
+  public enum Port {
+    PORT_0(0),
+    PORT_1(1);
+
+    /** The port's number. */
+    public final int value;
+
+    Port(int value) {
+      this.value = value;
+    }
+  }
+
+  private final int m_port;
+  private final int m_deviceAddress;
+
+  /** Open a channel to deviceAddress on port; throws what the platform throws. */
+  public I2C(Port port, int deviceAddress) {
+    Bus.open(port.value);
+    m_port = port.value;
+    m_deviceAddress = deviceAddress;
+  }
+
+  @Override
+  public void close() {}
+
+  /** Write one byte to a register; true when the transfer failed. */
+  public synchronized boolean write(int registerAddress, int data) {
+    return Bus.write(m_port, m_deviceAddress, registerAddress, data);
+  }
+
+  /** Read count bytes from registerAddress onward into buffer; true when the transfer failed. */
+  public boolean read(int registerAddress, int count, byte[] buffer) {
+    Objects.requireNonNull(buffer, "buffer");
+    if (count < 1) {
+      throw new BoundaryException("Value must be at least 1, " + count + " given");
+    }
+    if (buffer.length < count) {
+      throw new IllegalArgumentException("buffer is too small, must be at least " + count);
+    }
+    synchronized (this) {
+      return Bus.read(m_port, m_deviceAddress, registerAddress, count, buffer);
+    }
+  }
+}
