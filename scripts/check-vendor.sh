@@ -240,7 +240,7 @@ check_season() {
   done
 
   # The Java library: its jar, sources jar and POM.
-  check_java_vendor "$json" "$maven_root"
+  check_java_vendor "$json" "$maven_root" "${SEASON_JAVA[$season]}"
 }
 
 # check_offline OUTDIR SEASON: the season's offline bundle holds its

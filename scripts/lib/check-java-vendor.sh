@@ -1,20 +1,25 @@
 # The Java part of check-vendor.sh. Source, don't run; it uses the caller's
 # check/ok/bad helpers.
 #
-# check_java_vendor JSON MAVEN_ROOT: the JSON lists exactly the Java artifact
-# (Tincta-java, the JSON's version) and no JNI part; its repository folder
-# holds the jar, the sources jar and the POM and nothing else; the jar holds
-# only the library's classes (never the wpilibj stand-in), each built for
-# Java 11, with its manifest first, and refers to wpilibj only through
-# members that every season has; the sources jar holds the source of every
+# check_java_vendor JSON MAVEN_ROOT [JAVA_GROUP]: the JSON lists exactly the
+# Java artifact of the season's Java group (java/groups.tsv: Tincta-java for
+# 2020 to 2026, Tincta-java-2027 for 2027; the group whose artifact the JSON
+# names when JAVA_GROUP is not given), at the JSON's version, and no JNI
+# part; its repository folder holds the jar, the sources jar and the POM and
+# nothing else; the jar holds only the library's classes (never the wpilibj
+# stand-in), each built for the group's Java (11, or 17 for 2027), with its
+# manifest first, and refers to wpilibj only through members that every
+# season of the group has; the sources jar holds the source of every
 # top-level class and nothing else.
 
-# Every wpilibj class and member the one jar links to, as javap names them.
-# Each is in wpilibj from 2020 to 2026 alike (check-java-wpilib.sh proves the
-# library against each season's wpilibj); what changed between seasons, the
-# simulated value's direction, is looked up by reflection. A new reference
-# belongs here once it is checked against every season.
-readonly JAVA_WPILIBJ_REFERENCES='edu/wpi/first/hal/SimDevice
+# Every wpilibj class and member each group's jar links to, as javap names
+# them. Those of group 2020 are in wpilibj from 2020 to 2026 alike
+# (check-java-wpilib.sh proves the library against each season's wpilibj);
+# what changed between those seasons, the simulated value's direction, is
+# looked up by reflection. A new reference belongs here once it is checked
+# against every season of its group.
+declare -gA JAVA_WPILIBJ_REFERENCES
+JAVA_WPILIBJ_REFERENCES[2020]='edu/wpi/first/hal/SimDevice
 edu/wpi/first/hal/SimDevice.close:()V
 edu/wpi/first/hal/SimDevice.create:(Ljava/lang/String;II)Ledu/wpi/first/hal/SimDevice;
 edu/wpi/first/hal/SimDouble
@@ -37,6 +42,33 @@ edu/wpi/first/wpilibj/util/Color.blue:D
 edu/wpi/first/wpilibj/util/Color.equals:(Ljava/lang/Object;)Z
 edu/wpi/first/wpilibj/util/Color.green:D
 edu/wpi/first/wpilibj/util/Color.red:D'
+JAVA_WPILIBJ_REFERENCES[2027]='org/wpilib/driverstation/DriverStationErrors
+org/wpilib/driverstation/DriverStationErrors.reportError:(Ljava/lang/String;Z)V
+org/wpilib/driverstation/DriverStationErrors.reportWarning:(Ljava/lang/String;Z)V
+org/wpilib/hardware/bus/I2C
+org/wpilib/hardware/bus/I2C$Port
+org/wpilib/hardware/bus/I2C$Port.value:I
+org/wpilib/hardware/bus/I2C."<init>":(Lorg/wpilib/hardware/bus/I2C$Port;I)V
+org/wpilib/hardware/bus/I2C.close:()V
+org/wpilib/hardware/bus/I2C.read:(II[B)Z
+org/wpilib/hardware/bus/I2C.write:(II)Z
+org/wpilib/hardware/hal/SimDevice
+org/wpilib/hardware/hal/SimDevice$Direction
+org/wpilib/hardware/hal/SimDevice$Direction.INPUT:Lorg/wpilib/hardware/hal/SimDevice$Direction;
+org/wpilib/hardware/hal/SimDevice.close:()V
+org/wpilib/hardware/hal/SimDevice.create:(Ljava/lang/String;II)Lorg/wpilib/hardware/hal/SimDevice;
+org/wpilib/hardware/hal/SimDevice.createDouble:(Ljava/lang/String;Lorg/wpilib/hardware/hal/SimDevice$Direction;D)Lorg/wpilib/hardware/hal/SimDouble;
+org/wpilib/hardware/hal/SimDouble
+org/wpilib/hardware/hal/SimDouble.get:()D
+org/wpilib/system/Filesystem
+org/wpilib/system/Filesystem.getDeployDirectory:()Ljava/io/File;
+org/wpilib/util/Color
+org/wpilib/util/Color."<init>":(DDD)V
+org/wpilib/util/Color.blue:D
+org/wpilib/util/Color.equals:(Ljava/lang/Object;)Z
+org/wpilib/util/Color.green:D
+org/wpilib/util/Color.red:D'
+readonly JAVA_WPILIBJ_REFERENCES
 
 # The wpilibj classes and members JAR's classes link to, one per line.
 java_wpilibj_references() {
@@ -44,17 +76,27 @@ java_wpilibj_references() {
   mapfile -t names < <(unzip -Z1 "$1" | grep '\.class$' | sed 's/\.class$//; s|/|.|g')
   javap -v -cp "$1" "${names[@]}" |
     grep -E '= (Class|Fieldref|Methodref|InterfaceMethodref) ' |
-    sed -nE 's|.*// +(edu/wpi/.*)$|\1|p' | LC_ALL=C sort -u
+    sed -nE 's#.*// +((edu/wpi|org/wpilib)/.*)$#\1#p' | LC_ALL=C sort -u
 }
 
 check_java_vendor() {
-  local json=$1 maven_root=$2
+  local json=$1 maven_root=$2 java_group=${3:-}
   local version group artifact folder base jar_file sources_jar classes sources class major
-  local source_file
+  local source_file groups_table="$TINCTA_ROOT/java/groups.tsv" expected_artifact release
   version="$(jq -r .version "$json")"
-  check "one Java dependency: a groupId, artifactId Tincta-java, the JSON's version" \
-    jqe --arg v "$version" '.javaDependencies | length == 1 and (.[0] |
-      (.groupId | type == "string" and length > 0) and .artifactId == "Tincta-java" and
+  if [ -z "$java_group" ]; then
+    java_group="$(awk -F'\t' -v a="$(jq -r '.javaDependencies[0].artifactId // empty' "$json")" \
+      '$3 == a { print $1 }' "$groups_table")"
+  fi
+  expected_artifact="$(awk -F'\t' -v g="$java_group" '$1 == g { print $3 }' "$groups_table")"
+  release="$(awk -F'\t' -v g="$java_group" '$1 == g { print $2 }' "$groups_table")"
+  if [ -z "$expected_artifact" ] || [ -z "${JAVA_WPILIBJ_REFERENCES[$java_group]:-}" ]; then
+    bad "the Java dependency is of a Java group this check knows (${java_group:-none found})"
+    return
+  fi
+  check "one Java dependency: a groupId, artifactId $expected_artifact (Java group $java_group), the JSON's version" \
+    jqe --arg v "$version" --arg a "$expected_artifact" '.javaDependencies | length == 1 and (.[0] |
+      (.groupId | type == "string" and length > 0) and .artifactId == $a and
       .version == $v and (keys | sort) == ["artifactId", "groupId", "version"])' "$json"
   check "no JNI dependency (the Java library is pure Java)" jqe '.jniDependencies == []' "$json"
 
@@ -89,22 +131,23 @@ check_java_vendor() {
      grep -qx "Automatic-Module-Name: com.zoven.tincta" <<<"$m" &&
      grep -qx "Implementation-Version: $2" <<<"$m"' _ "$jar_file" "$version"
 
-  # A class file starts CA FE BA BE, then minor and major version; 55 is Java 11.
-  local wrong="" missing=""
+  # A class file starts CA FE BA BE, then minor and major version: Java N's
+  # is 44 + N (55 for Java 11, 61 for Java 17).
+  local wrong="" missing="" want_major=$((44 + release))
   while IFS= read -r class; do
     [ -n "$class" ] || continue
     major=$(unzip -p "$jar_file" "$class" | head -c 8 | od -An -tu1 | awk '{print $7 * 256 + $8}')
-    [ "$major" = 55 ] || wrong+="$class ($major) "
+    [ "$major" = "$want_major" ] || wrong+="$class ($major) "
     case "$class" in *'$'*) continue ;; esac
     source_file="${class%.class}.java"
     grep -qx "$source_file" <<<"$sources" || missing+="$source_file "
   done <<<"$classes"
-  check "every class is built for Java 11 (class file version 55)${wrong:+: not $wrong}" \
+  check "every class is built for Java $release (class file version $want_major)${wrong:+: not $wrong}" \
     [ -z "$wrong" ]
   local unexpected
   unexpected="$(LC_ALL=C comm -23 <(java_wpilibj_references "$jar_file") \
-                         <(LC_ALL=C sort <<<"$JAVA_WPILIBJ_REFERENCES") | tr '\n' ' ')"
-  check "the jar links only to wpilibj members every season has${unexpected:+; not: $unexpected}" \
+                         <(LC_ALL=C sort <<<"${JAVA_WPILIBJ_REFERENCES[$java_group]}") | tr '\n' ' ')"
+  check "the jar links only to wpilibj members every season of group $java_group has${unexpected:+; not: $unexpected}" \
     [ -z "$unexpected" ]
   check "the sources jar has the source of every top-level class${missing:+: not $missing}" \
     [ -z "$missing" ]

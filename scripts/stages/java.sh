@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The pure-Java library: one jar built for Java 11 by JDK 17; the library,
-# the Java robot example and the JUnit 5 suites compiled against the wpilibj
-# stand-in of every group of seasons (java/standin/seasons.tsv), and every
-# suite run with that one jar on each stand-in; the shared vectors and
-# transfer logs that tie it to the C++ library. With TINCTA_WPILIB_SOURCE set
-# (and TINCTA_WPILIB_SEASON, default 2020), the library and the Java robot
-# example compiled against that tree's wpilibj as well.
+# The pure-Java library: one jar per Java group of WPILib seasons
+# (java/groups.tsv), built by JDK 17 from the same sources: for 2020 to 2026
+# (edu.wpi.first) for Java 11, for 2027 (org.wpilib) for Java 17. The
+# library, the Java robot example and the JUnit 5 suites are compiled against
+# the wpilibj stand-in of every group of seasons (java/standin/seasons.tsv),
+# and every suite runs with its group's jar on each stand-in; the shared
+# vectors and transfer logs tie each jar to the C++ library. With
+# TINCTA_WPILIB_SOURCE set (and TINCTA_WPILIB_SEASON, default 2020), the
+# library and the Java robot example compiled against that tree's wpilibj as
+# well.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages "${HOST_PACKAGES[@]}" openjdk-17-jdk-headless junit5

@@ -87,14 +87,18 @@ for season in "${SEASONS[@]}"; do
 done
 
 # A Java robot program resolves the jar from the JSON alone: its Maven
-# coordinates under the season's repository. The example compiles against
-# that jar, with the season's wpilibj stand-in (standins.tsv of the Java
-# build) in place of the robot's wpilibj; each pair of jar and stand-in is
-# compiled against once.
-mapfile -t java_sources < <(find examples/java-robot -name '*.java')
+# coordinates under the season's repository. The example (its shared part
+# and the part for the season's Java group, src/main/java-<group>) compiles
+# against that jar, with the season's wpilibj stand-in (standins.tsv of the
+# Java build) in place of the robot's wpilibj, for the group's Java
+# (java/groups.tsv); each pair of jar and stand-in is compiled against once.
 standins="${TINCTA_JAVA_BUILD:-build/java-package}/java/standins.tsv"
 declare -A java_done=()
 for season in "${SEASONS[@]}"; do
+  java_group=${SEASON_JAVA[$season]}
+  java_release="$(awk -F'\t' -v g="$java_group" '$1 == g { print $2 }' java/groups.tsv)"
+  mapfile -t java_sources < <(find examples/java-robot/src/main/java \
+    "examples/java-robot/src/main/java-$java_group" -name '*.java')
   java_jar="$out/$season/maven/$(jq -r '.javaDependencies[0] |
     "\(.groupId | gsub("[.]"; "/"))/\(.artifactId)/\(.version)/\(.artifactId)-\(.version).jar"' \
     "$out/$season/Tincta.json")"
@@ -107,7 +111,7 @@ for season in "${SEASONS[@]}"; do
   fi
   java_done[$key]=$season
   log "season $season: Java robot example against the packaged jar and $(basename "$standin")"
-  javac --release 11 -Xlint:all -Werror -d "$work/java-robot-$season" \
+  javac --release "$java_release" -Xlint:all -Werror -d "$work/java-robot-$season" \
     -cp "$java_jar:$standin" "${java_sources[@]}"
 done
 
