@@ -195,7 +195,9 @@ def compile_java(javac, classpath, workdir, name, code):
     source = os.path.join(directory, "Snippet.java")
     with open(source, "w", encoding="utf-8") as stream:
         stream.write(code)
-    result = subprocess.run([javac, "-encoding", "UTF-8", "-cp", classpath, "-d", directory,
+    # A few seconds' compile: the JVM's quick compiler alone is cheaper.
+    result = subprocess.run([javac, "-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC",
+                             "-encoding", "UTF-8", "-cp", classpath, "-d", directory,
                              "-Xlint:none", source], capture_output=True, text=True)
     return result.returncode == 0, result.stderr
 
