@@ -6,6 +6,7 @@ from typing import NamedTuple
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 
 # XYZ to linear sRGB for the D65 white point, row by row (red, green, blue).
 _XYZ_TO_RGB = (
@@ -15,6 +16,7 @@ _XYZ_TO_RGB = (
 )  # fmt: skip
 
 
+@withSnakeCase
 class CIEColor(NamedTuple):
     """A colour as CIE XYZ tristimulus values, as the sensor measures them.
 

@@ -7,6 +7,7 @@ from typing import Any, List, NamedTuple, Optional, Tuple, Union
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 from ._targets import TargetFile, loadTargetFile
 
 
@@ -28,6 +29,7 @@ class NamedColor(NamedTuple):
     color: "wpilib.Color"
 
 
+@withSnakeCase
 class ColorMatch:
     """Matches measured colours against a list of target colours.
 
@@ -56,8 +58,8 @@ class ColorMatch:
         Duplicates are kept; of two equally close targets the one added first
         wins.
         """
-        if not isinstance(color, wpilib.Color):
-            raise TypeError("color must be a wpilib.Color, got %r" % (color,))
+        if not _platform.isColor(color):
+            raise TypeError("color must be the season's Color, got %r" % (color,))
         self._targets.append((color, str(name)))
 
     def setConfidenceThreshold(self, confidence: float) -> None:

@@ -8,6 +8,7 @@ import hal
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 from ._ciecolor import CIEColor
 
 
@@ -30,6 +31,7 @@ class Snapshot(NamedTuple):
     proximity: int
 
 
+@withSnakeCase
 class StatusSnapshot(NamedTuple):
     """A snapshot with the status byte read in the same transaction."""
 
@@ -160,6 +162,7 @@ for _enumeration in (
 del _enumeration
 
 
+@withSnakeCase
 class Settings(NamedTuple):
     """The settings the configuration operations write."""
 
@@ -212,6 +215,7 @@ _COLOR_BITS = {0x00: 20, 0x10: 19, 0x20: 18, 0x30: 17, 0x40: 16, 0x50: 13}
 _GAIN_MULTIPLIERS = {0x00: 1, 0x01: 3, 0x02: 6, 0x03: 9, 0x04: 18}
 
 
+@withSnakeCase
 class Tincta:
     """Driver for the colour, infrared and proximity sensor at I2C address 0x52.
 
@@ -310,7 +314,7 @@ class Tincta:
         self._simIR: Optional[Any] = None
         self._simProx: Optional[Any] = None
 
-        device = hal.SimDevice(self.kSimDeviceName, int(port), self.kAddress)
+        device = hal.SimDevice(self.kSimDeviceName, _platform.portIndex(port), self.kAddress)
         if device:
             self._simDevice = device
             # A value the platform does not create stays None; the readings
