@@ -89,7 +89,9 @@ def pieceReports(standin):
     return [r.text for r in standin.reports() if not r.error]
 
 
-@pytest.mark.parametrize("season", [2020, 2022, 2026, 2027])
+# One season of each API the example meets: DriverStation's reports (2020),
+# wpilib's camelCase ones (2022 to 2026), RobotPy's snake_case (2027).
+@pytest.mark.parametrize("season", [2020, 2022, 2027])
 def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standin, season):
     intakeChip = chips[0]
     start(robot, chips)
