@@ -65,7 +65,7 @@ class CIEColor(NamedTuple):
         """The sRGB colour (D65 white point) for these values.
 
         X, Y and Z are scaled by 1/100 and clamped to [0, 1], converted to
-        linear sRGB, companded, then rounded and clipped by ``wpilib.Color``.
+        linear sRGB, companded, then rounded and clipped by the season's Color.
         A NaN in X, Y or Z makes every component 0.0, as in the C++ library.
         """
         x = _clampUnit(self.X / 100.0)

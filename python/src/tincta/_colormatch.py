@@ -36,8 +36,8 @@ class ColorMatch:
     A measured colour is divided by the sum of its components before it is
     compared, so only its chromaticity counts; targets are compared as they
     were added. The confidence of a match is 1 minus its distance, in [0, 1].
-    Colours are RobotPy's ``wpilib.Color``, which rounds each component as
-    that season's WPILib does.
+    Colours are RobotPy's ``wpilib.Color`` (``wpiutil.Color`` from 2027),
+    which rounds each component as that season's WPILib does.
 
     Not synchronised: a thread that adds targets or sets the threshold must
     not share the matcher with others meanwhile. Matching alone changes
@@ -86,8 +86,8 @@ class ColorMatch:
     def fromTargetFile(file: TargetFile) -> "ColorMatch":
         """A matcher holding the file's targets, with their names, and its threshold."""
         matcher = ColorMatch()
-        # Built from floats through wpilib.Color, as a program's own
-        # addColorMatch(wpilib.Color(r, g, b)) builds them.
+        # Built from floats through the season's Color, as a program's own
+        # addColorMatch(Color(r, g, b)) builds them.
         matcher._targets = [
             (_platform.makeColor(t.red, t.green, t.blue), t.name) for t in file.targets
         ]

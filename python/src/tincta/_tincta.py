@@ -220,7 +220,8 @@ class Tincta:
     """Driver for the colour, infrared and proximity sensor at I2C address 0x52.
 
     Pure Python over RobotPy's own ``wpilib.I2C``, ``hal.SimDevice`` and
-    ``wpilib.Color``. Construct one object per physical sensor. When the
+    ``wpilib.Color`` (``wpiutil.Color`` from 2027). Every camelCase method has
+    a snake_case twin (``getColor`` and ``get_color``). Construct one object per physical sensor. When the
     platform grants a simulated device ("ZOVEN Tincta"), readings come from
     its five simulated values and the bus is left alone; otherwise the
     constructor checks the device's identity, reports a missing or foreign
@@ -293,7 +294,8 @@ class Tincta:
     """The default configuration."""
 
     def __init__(self, port: "wpilib.I2C.Port") -> None:
-        """Open the sensor on port, a ``wpilib.I2C.Port``.
+        """Open the sensor on port, a ``wpilib.I2C.Port`` (kOnboard or kMXP;
+        from 2027 PORT_0 or PORT_1).
 
         In hardware mode this checks the identity, reports a missing or
         foreign device to the driver station and, when the device is ours,
@@ -524,7 +526,7 @@ class Tincta:
             return _decodeColorBlock(block, 0)
 
     def getColor(self) -> "wpilib.Color":
-        """Red, green and blue divided by their sum, as ``wpilib.Color`` rounds it.
+        """Red, green and blue divided by their sum, as the season's Color rounds it.
 
         ``Color(0.0, 0.0, 0.0)`` when the sum is 0 (darkness or a failed read).
         """

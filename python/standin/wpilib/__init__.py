@@ -162,24 +162,25 @@ def _applySeason(year: int) -> None:
     spelled(I2C, "getDeviceAddress", "get_device_address", I2C._getDeviceAddress, year)
     # The driver-station reports: DriverStation's static methods in 2020 and
     # 2021, module functions from 2022, renamed with their keyword in 2027.
-    for name, function in (("reportError", _dsReportError), ("reportWarning", _dsReportWarning)):
-        offer(DriverStation, name, staticmethod(function), year <= 2021)
-    for name, function in (
-        ("reportError", _reportError),
-        ("reportWarning", _reportWarning),
+    camel, snake = 2022 <= year < _standin.SNAKE_CASE, year >= _standin.SNAKE_CASE
+    for owner, name, function, wanted in (
+        (DriverStation, "reportError", staticmethod(_dsReportError), year <= 2021),
+        (DriverStation, "reportWarning", staticmethod(_dsReportWarning), year <= 2021),
+        (module, "reportError", _reportError, camel),
+        (module, "reportWarning", _reportWarning, camel),
+        (module, "report_error", _report_error, snake),
+        (module, "report_warning", _report_warning, snake),
     ):
-        offer(module, name, function, 2022 <= year < _standin.SNAKE_CASE)
-    for name, function in (("report_error", _report_error), ("report_warning", _report_warning)):
-        offer(module, name, function, year >= _standin.SNAKE_CASE)
+        offer(owner, name, function, wanted)
     spelled(module, "getDeployDirectory", "get_deploy_directory", _getDeployDirectory, year, 2022)
     for camel, kind in (("putString", "string"), ("putNumber", "number"), ("putBoolean", "boolean")):
         method = SmartDashboard.__dict__["_" + camel]
         spelled(SmartDashboard, camel, "put_" + kind, method, year)
     spelled(TimedRobot, "getPeriod", "get_period", TimedRobot._getPeriod, year)
-    for camel, snake in _ROBOT_METHODS:
-        offer(TimedRobot, camel, TimedRobot._overridable, year < _standin.SNAKE_CASE)
-        if snake is not None:
-            offer(TimedRobot, snake, TimedRobot._overridable, year >= _standin.SNAKE_CASE)
+    for camelName, snakeName in _ROBOT_METHODS:
+        offer(TimedRobot, camelName, TimedRobot._overridable, year < _standin.SNAKE_CASE)
+        if snakeName is not None:
+            offer(TimedRobot, snakeName, TimedRobot._overridable, snake)
 
 
 _applySeason(_standin.season())
