@@ -11,7 +11,7 @@
 // cannot check at compile time.
 //
 // The names a program uses are {fmt}'s, in the inline namespace of the
-// {fmt} version the season ships (v8 in 2022 up to v11 from 2025); the
+// {fmt} version the season ships (v8 in 2022 up to v11 from 2025, v12 in 2027); the
 // implementation is the stand-in's own, in this header.
 
 #include <cmath>
@@ -26,7 +26,9 @@
 
 #include <standin/Season.h>
 
-#if STANDIN_WPILIB_SEASON >= 2025
+#if STANDIN_WPILIB_SEASON >= 2027
+#define STANDIN_FMT_NAMESPACE v12
+#elif STANDIN_WPILIB_SEASON >= 2025
 #define STANDIN_FMT_NAMESPACE v11
 #elif STANDIN_WPILIB_SEASON >= 2024
 #define STANDIN_FMT_NAMESPACE v10
