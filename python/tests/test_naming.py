@@ -133,8 +133,9 @@ def test_twins_with_camel_case_parameters_take_them_in_snake_case(standin, tmp_p
     assert matcher.match_color(color_to_match=seen) == matcher.matchColor(colorToMatch=seen)
     assert matcher.match_closest_color(color_to_match=seen).name == "red"
     assert list(inspect.signature(ColorMatch.match_color).parameters) == ["self", "color_to_match"]
-    with pytest.raises(TypeError):
-        matcher.match_color(colour=seen)  # an unknown keyword is still refused
+    for wrong in ({"colour": seen}, {"colorToMatch": seen, "color_to_match": seen}):
+        with pytest.raises(TypeError):
+            matcher.match_color(**wrong)  # unknown, or given twice
 
 
 def test_fields_read_alike_under_both_names():
@@ -151,3 +152,15 @@ def test_fields_read_alike_under_both_names():
     reading, status = values[0], values[1]
     assert (reading.measured_at, reading.is_new, reading.has_measurement()) == (6.5, True, True)
     assert status.reset_flag() and values[2].led_pulses == 10
+
+
+def test_named_tuples_are_built_and_replaced_by_either_name():
+    defaults = Tincta.kDefaultSettings
+    fast = Tincta.ColorMeasurementRate.k25ms
+    assert defaults._replace(color_rate=fast) == defaults._replace(colorRate=fast)
+    byField = {twinName(Tincta.Settings, f): getattr(defaults, f) for f in camelNames(Tincta.Settings)}
+    assert Tincta.Settings(gain=defaults.gain, **byField) == defaults
+    with pytest.raises(TypeError):
+        defaults._replace(colorRate=fast, color_rate=fast)
+    with pytest.raises(ValueError):
+        defaults._replace(colour_rate=fast)  # as namedtuple refuses any unknown field

@@ -5,6 +5,8 @@ the package answers to both: ``getColor`` and ``get_color``, in every season.
 Each twin is made here from its camelCase name, so every name is defined
 once; a twin is the very same function unless it has camelCase parameters,
 which it then also takes in snake_case (``match_color(color_to_match=c)``).
+A named tuple's camelCase fields read under both names, and its constructor
+and ``_replace`` take either (``settings._replace(color_rate=r)``).
 Constants (``kAddress``) and enumerators (``GainFactor.k3x``) keep their
 names, as in every season.
 """
@@ -44,16 +46,32 @@ def twin(value: Any) -> Any:
     return value  # a property or a named tuple's field: the same descriptor serves
 
 
+def _renamings(names: Any) -> Dict[str, str]:
+    # snake_case keyword -> the camelCase one it stands for.
+    return {snakeCase(n): n for n in names if isCamelCase(n)}
+
+
+def _takingSnakeCase(function: Callable[..., Any], renamed: Dict[str, str]) -> Callable[..., Any]:
+    # function, also taking its camelCase keywords in snake_case.
+    @functools.wraps(function)
+    def taking(*args: Any, **kwargs: Any) -> Any:
+        given = {}
+        for key, value in kwargs.items():
+            name = renamed.get(key, key)
+            if name in given:
+                raise TypeError("%s() got %s twice, as %s" % (function.__name__, name, key))
+            given[name] = value
+        return function(*args, **given)
+
+    return taking
+
+
 def _twinFunction(function: Callable[..., Any]) -> Callable[..., Any]:
     parameters = inspect.signature(function).parameters
-    renamed = {snakeCase(p): p for p in parameters if isCamelCase(p)}
+    renamed = _renamings(parameters)
     if not renamed:
         return function
-
-    @functools.wraps(function)
-    def snake(*args: Any, **kwargs: Any) -> Any:
-        return function(*args, **{renamed.get(k, k): v for k, v in kwargs.items()})
-
+    snake = _takingSnakeCase(function, renamed)
     snake.__name__ = snakeCase(function.__name__)
     snake.__qualname__ = function.__qualname__[: -len(function.__name__)] + snake.__name__
     snake.__signature__ = inspect.signature(function).replace(  # type: ignore[attr-defined]
@@ -66,10 +84,17 @@ def _twinFunction(function: Callable[..., Any]) -> Callable[..., Any]:
 
 
 def withSnakeCase(cls: T) -> T:
-    """Class decorator: every public camelCase attribute gets its snake_case twin."""
+    """Class decorator: every public camelCase attribute gets its snake_case
+    twin, and a named tuple's constructor and ``_replace`` take its camelCase
+    fields in snake_case too."""
     for name, value in list(vars(cls).items()):
         if isCamelCase(name):
             setattr(cls, snakeCase(name), twin(value))
+    renamed = _renamings(getattr(cls, "_fields", ()))
+    if renamed:
+        new = _takingSnakeCase(vars(cls)["__new__"], renamed)
+        cls.__new__ = staticmethod(new)  # type: ignore[assignment]
+        cls._replace = _takingSnakeCase(vars(cls)["_replace"], renamed)  # type: ignore[attr-defined]
     return cls
 
 
