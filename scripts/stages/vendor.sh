@@ -6,7 +6,8 @@
 # season's C++ standard), link it against each of the season's packaged
 # libraries (release and debug) and the stand-in of the season's binary group
 # under the platform's library names, and run it under qemu-arm
-# (linuxathena), qemu-aarch64 (linuxarm64) and on this machine (linuxx86-64);
+# (linuxathena), qemu-aarch64 (linuxsystemcore, linuxarm64) and on this
+# machine (linuxx86-64);
 # compile the Java robot example against each season's packaged jar; and run
 # a program built for the MSVC ABI against each binary group's
 # windowsx86-64 zip (Tincta.dll and Tincta.lib) under wine
@@ -37,10 +38,12 @@ trap 'rm -rf "$work"' EXIT
 # Compilers and runners of the Linux platforms.
 declare -A CXX=(
   [linuxathena]="arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi"
+  [linuxsystemcore]="aarch64-linux-gnu-g++ -D__FIRST_SYSTEMCORE__=1"
   [linuxarm64]=aarch64-linux-gnu-g++
   [linuxx86-64]=g++)
 declare -A RUN=(
   [linuxathena]="qemu-arm -L /usr/arm-linux-gnueabi"
+  [linuxsystemcore]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
   [linuxarm64]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
   [linuxx86-64]=env)
 
