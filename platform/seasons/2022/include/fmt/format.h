@@ -263,13 +263,19 @@ inline void append_arg(std::string& out, const arg& value) {
 
 }  // namespace detail
 
+/// The formatting context, only a name here: {fmt} 11 and 12 call theirs
+/// context, and format_args names it, so a function taking format_args has
+/// the same C++ name as on the platform (wpi::ReportErrorV in 2027).
+class context;
+
 /// The arguments of one call, borrowed from the store that
 /// make_format_args returned (which must outlive it).
-class format_args {
+template <typename Context>
+class basic_format_args {
  public:
-  format_args() = default;
+  basic_format_args() = default;
   template <std::size_t N>
-  format_args(const detail::arg_store<N>& store) noexcept  // NOLINT: implicit, as {fmt}'s
+  basic_format_args(const detail::arg_store<N>& store) noexcept  // NOLINT: implicit, as {fmt}'s
       : m_args(store.args), m_count(N) {}
 
   /// The argument at index; format_error when there is none.
@@ -284,6 +290,9 @@ class format_args {
   const detail::arg* m_args = nullptr;
   std::size_t m_count = 0;
 };
+
+/// The arguments of one call, as vformat takes them.
+using format_args = basic_format_args<context>;
 
 /// The arguments for vformat, referring to args.
 template <typename... T>
