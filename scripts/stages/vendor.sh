@@ -83,10 +83,35 @@ robot_programs() {
   done
 }
 
+# refused_elsewhere SEASON: from 2027 the Linux library must refuse to load
+# beside a wpilibc of another alpha (whose wpi::ReportErrorV differs; see
+# src/PlatformGuard.cpp). Stands for one: the stand-in's wpilibc without its
+# reports, under the same name; the robot program must then stop at start-up
+# naming the missing symbol.
+refused_elsewhere() {
+  local season=$1 w="$work/$1/linuxx86-64" build other
+  build="$(build_dir host "${SEASON_GROUP[$1]}")"
+  other="$work/$season/other-wpilibc"
+  mkdir -p "$other"
+  log "season $season: the library refuses a wpilibc whose wpi::ReportErrorV is another alpha's"
+  g++ -std=c++"${SEASON_CXX[$season]}" -shared -fPIC -O1 -I"$build/platform/include" \
+    platform/src/I2C.cpp platform/src/SimDeviceSim.cpp -o "$other/libwpilibc.so" \
+    -L"$build/platform" -lwpiHal -lwpiutil
+  local output status=0
+  output="$(LD_LIBRARY_PATH="$w/linuxx86-64/${PLATFORM_ZIP_DIR[linuxx86-64]}/shared:$other:$build/platform" \
+            "$w/robot-linuxx86-64" 2>&1)" || status=$?
+  [ "$status" -ne 0 ] && grep -q "undefined symbol: _ZN3wpi12ReportErrorV" <<<"$output" ||
+    die "season $season: the library loaded beside another wpilibc (exit $status): $output"
+  echo "refused at start-up: $(grep -o 'undefined symbol: [^ ]*' <<<"$output" | head -1)"
+}
+
 for season in "${SEASONS[@]}"; do
   for platform in ${SEASON_PLATFORMS[$season]}; do
     case "$platform" in linux*) robot_programs "$season" "$platform" ;; esac
   done
+  if [ "$season" -ge 2027 ]; then
+    refused_elsewhere "$season"
+  fi
 done
 
 # A Java robot program resolves the jar from the JSON alone: its Maven
