@@ -24,11 +24,23 @@ else()
 endif()
 include(GoogleTest)
 
+# From 2027 test code reaches the platform's renamed classes by their
+# 2020-2026 names (tests/season-names/SeasonNames.h), in every file.
+function(tincta_test_season_names target)
+  if(TINCTA_SEASON_ABI_GROUP GREATER_EQUAL 2027)
+    target_include_directories(${target} PRIVATE
+      "${PROJECT_SOURCE_DIR}/tests/season-names" "${TINCTA_PLATFORM_INCLUDE_DIR}")
+    target_compile_options(${target} PRIVATE
+      "SHELL:-include \"${PROJECT_SOURCE_DIR}/tests/season-names/SeasonNames.h\"")
+  endif()
+endfunction()
+
 # What every test program's code is compiled with. Compiling test code at
 # -O3 was most of an optimised build's time and buys nothing; the code under
 # test keeps its own flags.
 function(tincta_test_code_settings target)
   target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main tincta_warnings)
+  tincta_test_season_names(${target})
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   endif()

@@ -12,7 +12,8 @@
 # build/vendor/<season>, else build/vendor) holds the packaged library; when
 # it has no Tincta.json, the build's own library stands for it.
 #
-# for the host (x86-64) and the robot controller (32-bit ARM):
+# for the host (x86-64) and the robot controller (32-bit ARM up to 2026,
+# Systemcore's 64-bit ARM from 2027):
 #   - the stand-in's layout checks (platform/src/Layouts.cpp) compile against
 #     the platform's headers, so its pinned sizes, alignments and offsets are
 #     the platform's;
@@ -31,13 +32,18 @@
 #   scripts/check-platform-headers.sh --all-tags <WPILib git dir> [TAG...]
 #
 # checks every season of cmake/seasons.tsv in one go, each against its newest
-# release tag in the given clone or bare mirror (vYYYY.N.N), or the TAGs
+# release tag in the given clone or bare mirror (vYYYY.N.N; for a season with
+# none yet, such as 2027, its newest pre-release vYYYY.N.N-alpha-N), or the TAGs
 # given, each on each target in turn, and ends with a table of the results;
 # it fails when any check does. The tags' headers are taken out of the git
 # directory into a temporary folder; the git directory is only read.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 cd "$TINCTA_ROOT"
+
+# robot_target SEASON: the host, and the season's robot controller: the
+# roboRIO (32-bit ARM) up to 2026, Systemcore (64-bit ARM) from 2027.
+robot_target() { if [ "$1" -ge 2027 ]; then echo x86-64 systemcore; else echo x86-64 arm; fi; }
 
 if [ "${1:-}" = --all-tags ]; then
   mirror="${2:-}"
@@ -49,7 +55,10 @@ if [ "${1:-}" = --all-tags ]; then
     for s in $(awk -F'\t' '/^[0-9]/ {print $1}' cmake/seasons.tsv); do
       newest="$(git -C "$mirror" tag -l "v$s.*" | grep -E '^v[0-9]{4}\.[0-9]+\.[0-9]+$' |
                 sort -V | tail -n1)"
-      [ -n "$newest" ] || die "$mirror has no release tag of season $s"
+      [ -n "$newest" ] ||
+        newest="$(git -C "$mirror" tag -l "v$s.*" |
+                  grep -E '^v[0-9]{4}\.[0-9]+\.[0-9]+-(alpha|beta)-[0-9]+$' | sort -V | tail -n1)"
+      [ -n "$newest" ] || die "$mirror has no release or pre-release tag of season $s"
       tags+=("$newest")
     done
   fi
@@ -72,7 +81,7 @@ if [ "${1:-}" = --all-tags ]; then
     for part in wpilibc hal wpiutil; do
       git -C "$mirror" show "$tag:$part/CMakeLists.txt" >"$trees/$tag/$part/CMakeLists.txt"
     done
-    for target in ${TINCTA_CHECK_TARGETS:-x86-64 arm}; do
+    for target in ${TINCTA_CHECK_TARGETS:-$(robot_target "$tag_season")}; do
       log "platform headers: $tag on $target"
       if TINCTA_WPILIB_SOURCE="$trees/$tag" TINCTA_WPILIB_SEASON="$tag_season" \
          TINCTA_WPILIB_TAG="$tag" TINCTA_CHECK_TARGETS="$target" \
@@ -134,6 +143,8 @@ done < <(find "$wpilib/wpiutil/src/main/native" "$wpilib/wpimath/src/main/native
 
 if [ "$season" = 2020 ]; then
   default_host=build/host default_arm=build/arm
+elif [ "$season" -ge 2027 ]; then
+  default_host="build/host-$season" default_arm="build/systemcore-$season"
 else
   default_host="build/host-$season" default_arm="build/arm-$season"
 fi
@@ -252,7 +263,7 @@ check_target() {
   LD_LIBRARY_PATH="$(dirname "$packaged"):$build/platform" "$@" "$t/robot"
 }
 
-targets="${TINCTA_CHECK_TARGETS:-x86-64 arm}"
+targets="${TINCTA_CHECK_TARGETS:-$(robot_target "$season")}"
 for target in $targets; do
   case "$target" in
     x86-64) check_target x86-64 linuxx86-64 host "$host_build" g++ env ;;
@@ -260,7 +271,10 @@ for target in $targets; do
       check_target arm linuxathena arm "$arm_build" \
         "arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi" \
         qemu-arm -L /usr/arm-linux-gnueabi ;;
-    *) die "unknown target $target in TINCTA_CHECK_TARGETS (known: x86-64 arm)" ;;
+    systemcore)
+      check_target systemcore linuxsystemcore systemcore-2027 "$arm_build" \
+        "aarch64-linux-gnu-g++ -D__FIRST_SYSTEMCORE__=1" qemu-aarch64 -L /usr/aarch64-linux-gnu ;;
+    *) die "unknown target $target in TINCTA_CHECK_TARGETS (known: x86-64 arm systemcore)" ;;
   esac
 done
 echo "platform headers: all checks passed for WPILib $season (${tag:-untagged}) on $targets"

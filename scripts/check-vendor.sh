@@ -7,7 +7,8 @@
 # Checks what the platform's build tooling and a robot need, from the files
 # alone (nothing is copied, linked or fixed up), for each season S
 # (cmake/seasons.tsv):
-#   - the JSON carries every field the tooling reads, "frcYear": "S", the
+#   - the JSON carries every field the tooling reads, the season's year
+#     field ("frcYear": "S"; from 2027 "wpilibYear" with the alpha), the
 #     season's binary platforms and its binary group's artifact, and its
 #     addresses are not folders on the packager's machine;
 #   - the repository folder holds exactly the zips the JSON implies: headers,
@@ -42,9 +43,10 @@ finish() { echo "vendor: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; e
 # What a binary platform's libraries must be: ELF class/data bytes and ELF
 # machine (little-endian). The robot controller's symbol version limits are
 # the season's; desktop libraries are not held back (docs/packaging.md).
-declare -A ELF_IDENT=([linuxathena]=7f454c460101 [linuxarm64]=7f454c460201
-                      [linuxx86-64]=7f454c460201)
-declare -A ELF_MACHINE=([linuxathena]=2800 [linuxarm64]=b700 [linuxx86-64]=3e00)
+declare -A ELF_IDENT=([linuxathena]=7f454c460101 [linuxsystemcore]=7f454c460201
+                      [linuxarm64]=7f454c460201 [linuxx86-64]=7f454c460201)
+declare -A ELF_MACHINE=([linuxathena]=2800 [linuxsystemcore]=b700 [linuxarm64]=b700
+                        [linuxx86-64]=3e00)
 # The platform's libraries a vendor library may need, by base name; a debug
 # build needs their debug builds (name + "d").
 PLATFORM_LIBS=(wpilibc wpiHal wpiutil ntcore cscore cameraserver wpimath)
@@ -161,11 +163,15 @@ check_season() {
   jq -e . "$json" >/dev/null || { bad "$json is JSON"; return; }
 
   # The JSON itself.
-  season=$(field '.frcYear // ""')
+  # frcYear is the season; wpilibYear (2027 on) starts with it.
+  season=$(field '(.frcYear // .wpilibYear // "")[0:4]')
   if [ -n "$want_season" ]; then
-    check "frcYear is \"$want_season\"" jqe --arg s "$want_season" '.frcYear == $s' "$json"
+    season=$want_season
   fi
-  [ -n "${SEASON_GROUP[$season]:-}" ] || { bad "frcYear \"$season\" is a known season"; return; }
+  [ -n "${SEASON_GROUP[$season]:-}" ] || { bad "the JSON's year names a known season"; return; }
+  check "${SEASON_YEAR_FIELD[$season]} is \"${SEASON_YEAR[$season]}\", and no other year field" jqe \
+    --arg f "${SEASON_YEAR_FIELD[$season]}" --arg y "${SEASON_YEAR[$season]}" \
+    '.[$f] == $y and ([keys[] | select(. == "frcYear" or . == "wpilibYear")] | length == 1)' "$json"
   check "fileName is the file's own name" [ "$(field .fileName)" = "$(basename "$json")" ]
   for key in name version uuid jsonUrl; do
     check "$key is a non-empty string" jqe ".$key | type == \"string\" and length > 0" "$json"
@@ -233,7 +239,8 @@ check_season() {
       if [ "$kind" = release ]; then classifier=$platform d=; else classifier=${platform}debug d=d; fi
       case "$platform" in
         windows*) check_windows "$classifier" "$d" "${PLATFORM_ZIP_DIR[$platform]}" ;;
-        linuxathena) check_linux "$classifier" "$d" "$platform" "${SEASON_LIMITS[$season]}" ;;
+        linuxathena | linuxsystemcore)
+          check_linux "$classifier" "$d" "$platform" "${SEASON_LIMITS[$season]}" ;;
         *) check_linux "$classifier" "$d" "$platform" - ;;
       esac
     done

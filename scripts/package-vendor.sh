@@ -5,11 +5,13 @@
 #
 # For each season S of cmake/seasons.tsv it writes
 #
-#   OUTDIR/S/Tincta.json     the vendor-dependency file, "frcYear": "S"
+#   OUTDIR/S/Tincta.json     the vendor-dependency file, "frcYear": "S" (from
+#                            2027 "wpilibYear", as the seasons table gives it)
 #   OUTDIR/S/maven/          the Maven repository it points into
 #   OUTDIR/Tincta-<version>-S-offline.zip
 #                            maven/ and vendordeps/Tincta.json, to unzip into
-#                            that season's WPILib folder (~/wpilib/S/)
+#                            that season's WPILib folder (~/wpilib/S/; for
+#                            2027 ~/wpilib/2027_alpha5/)
 #
 # The repository holds <group path>/Tincta-cpp-G/<version>/ with
 # Tincta-cpp-G-<version>-<classifier>.zip, where G is the season's binary
@@ -19,6 +21,8 @@
 #   sources             the library's sources
 #   linuxathena         robot controller, arm build:         linux/athena/shared/libTincta.so
 #   linuxathenadebug    robot controller, arm-debug:         linux/athena/shared/libTinctad.so
+#   linuxsystemcore     Systemcore (2027), systemcore:       linux/systemcore/shared/libTincta.so
+#   linuxsystemcoredebug  Systemcore, systemcore-debug:      linux/systemcore/shared/libTinctad.so
 #   linuxarm64          64-bit ARM Linux (2023 on), arm64:   linux/arm64/shared/libTincta.so
 #   linuxarm64debug     64-bit ARM Linux, arm64-debug:       linux/arm64/shared/libTinctad.so
 #   linuxx86-64         Linux desktop simulation, host:      linux/x86-64/shared/libTincta.so
@@ -220,14 +224,16 @@ for season in "${SEASONS[@]}"; do
 </project>
 POM
 
-  # The fields every season's tooling reads, and frcYear, which GradleRIO
-  # requires (and matches against the project's season) from 2024 and older
-  # versions ignore. The optional fields (extraGroupIds, simMode, requires,
+  # The fields every season's tooling reads, and the season's year field,
+  # which GradleRIO requires (and matches against the project's season) from
+  # 2024 and older versions ignore: frcYear, renamed wpilibYear in 2027 with
+  # a value that names the alpha. The optional fields (extraGroupIds, simMode, requires,
   # conflictsWith) are left out: absent, they mean none and every mode.
   java="$(java_dependencies "$season")"
   jq -n \
     --arg fileName "$NAME.json" --arg name "$NAME" --arg version "$version" \
-    --arg frcYear "$season" --arg uuid "$UUID" \
+    --arg yearField "${SEASON_YEAR_FIELD[$season]}" --arg year "${SEASON_YEAR[$season]}" \
+    --arg uuid "$UUID" \
     --arg mavenUrl "$maven_url" --arg jsonUrl "${json_url_template//\{season\}/$season}" \
     --arg groupId "$group_id" --arg artifactId "$artifact_id" --arg libName "$LIB_NAME" \
     --argjson java "$java" \
@@ -236,7 +242,7 @@ POM
        fileName: $fileName,
        name: $name,
        version: $version,
-       frcYear: $frcYear,
+       ($yearField): $year,
        uuid: $uuid,
        mavenUrls: [$mavenUrl],
        jsonUrl: $jsonUrl,

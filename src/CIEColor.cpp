@@ -36,7 +36,7 @@ double ClampUnit(double v) {
 
 }  // namespace
 
-frc::Color CIEColor::ToRGB() const {
+platform::Color CIEColor::ToRGB() const {
   const double x = ClampUnit(m_X / 100.0);
   const double y = ClampUnit(m_Y / 100.0);
   const double z = ClampUnit(m_Z / 100.0);

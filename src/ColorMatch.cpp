@@ -13,7 +13,7 @@ namespace zoven {
 namespace {
 
 // Euclidean distance scaled so that two different pure primaries are 1 apart.
-double CalculateDistance(const frc::Color& a, const frc::Color& b) {
+double CalculateDistance(const platform::Color& a, const platform::Color& b) {
   const double dr = a.red - b.red;
   const double dg = a.green - b.green;
   const double db = a.blue - b.blue;
@@ -23,8 +23,8 @@ double CalculateDistance(const frc::Color& a, const frc::Color& b) {
 // The index of the target closest to colorToMatch, with its confidence; no
 // value (and confidence 0) for an empty list or a colour whose component sum
 // is not positive.
-std::optional<std::size_t> ClosestIndex(const std::vector<frc::Color>& targets,
-                                        const frc::Color& colorToMatch, double& confidence) {
+std::optional<std::size_t> ClosestIndex(const std::vector<platform::Color>& targets,
+                                        const platform::Color& colorToMatch, double& confidence) {
   const double sum = (colorToMatch.red + colorToMatch.blue) + colorToMatch.green;
   // Written as !(sum > 0) so that a NaN sum takes this branch too.
   if (!(sum > 0.0) || targets.empty()) {
@@ -33,7 +33,7 @@ std::optional<std::size_t> ClosestIndex(const std::vector<frc::Color>& targets,
   }
 
   // Only chromaticity counts: the brightness of the measured colour is divided out.
-  const frc::Color normalised = detail::SafeColor(
+  const platform::Color normalised = detail::SafeColor(
       colorToMatch.red / sum, colorToMatch.green / sum, colorToMatch.blue / sum);
 
   // Starting at 1.0 caps the search: a target 1.0 or more away is never chosen.
@@ -57,9 +57,9 @@ std::optional<std::size_t> ClosestIndex(const std::vector<frc::Color>& targets,
 
 ColorMatch::ColorMatch() : m_confidenceThreshold(0.95) {}
 
-void ColorMatch::AddColorMatch(const frc::Color& color) { AddColorMatch(color, std::string()); }
+void ColorMatch::AddColorMatch(const platform::Color& color) { AddColorMatch(color, std::string()); }
 
-void ColorMatch::AddColorMatch(const frc::Color& color, std::string name) {
+void ColorMatch::AddColorMatch(const platform::Color& color, std::string name) {
   m_targetColors.push_back(color);
   try {
     m_targetNames.push_back(std::move(name));
@@ -80,14 +80,14 @@ void ColorMatch::SetConfidenceThreshold(double confidence) {
   m_confidenceThreshold = confidence;
 }
 
-frc::Color ColorMatch::MatchClosestColor(const frc::Color& colorToMatch, double& confidence) {
+platform::Color ColorMatch::MatchClosestColor(const platform::Color& colorToMatch, double& confidence) {
   const std::optional<std::size_t> index = ClosestIndex(m_targetColors, colorToMatch, confidence);
-  return index ? m_targetColors[*index] : frc::Color(0.0, 0.0, 0.0);
+  return index ? m_targetColors[*index] : platform::Color(0.0, 0.0, 0.0);
 }
 
-std::optional<frc::Color> ColorMatch::MatchColor(const frc::Color& colorToMatch,
+std::optional<platform::Color> ColorMatch::MatchColor(const platform::Color& colorToMatch,
                                                  double& confidence) {
-  const frc::Color closest = MatchClosestColor(colorToMatch, confidence);
+  const platform::Color closest = MatchClosestColor(colorToMatch, confidence);
   // False when either side is a NaN, so a NaN threshold matches nothing.
   if (confidence > m_confidenceThreshold) {
     return closest;
@@ -96,12 +96,12 @@ std::optional<frc::Color> ColorMatch::MatchColor(const frc::Color& colorToMatch,
   return std::nullopt;
 }
 
-std::optional<frc::Color> ColorMatch::MatchColor(const frc::Color& colorToMatch) {
+std::optional<platform::Color> ColorMatch::MatchColor(const platform::Color& colorToMatch) {
   double confidence = 0.0;
   return MatchColor(colorToMatch, confidence);
 }
 
-NamedMatch ColorMatch::MatchClosestNamedColor(const frc::Color& colorToMatch) {
+NamedMatch ColorMatch::MatchClosestNamedColor(const platform::Color& colorToMatch) {
   NamedMatch match;
   const std::optional<std::size_t> index =
       ClosestIndex(m_targetColors, colorToMatch, match.confidence);
@@ -109,12 +109,12 @@ NamedMatch ColorMatch::MatchClosestNamedColor(const frc::Color& colorToMatch) {
     match.name = m_targetNames[*index];
     match.color = m_targetColors[*index];
   } else {
-    match.color = frc::Color(0.0, 0.0, 0.0);
+    match.color = platform::Color(0.0, 0.0, 0.0);
   }
   return match;
 }
 
-std::optional<NamedMatch> ColorMatch::MatchNamedColor(const frc::Color& colorToMatch) {
+std::optional<NamedMatch> ColorMatch::MatchNamedColor(const platform::Color& colorToMatch) {
   NamedMatch match = MatchClosestNamedColor(colorToMatch);
   // False when either side is a NaN, as in MatchColor.
   if (match.confidence > m_confidenceThreshold) {
@@ -157,7 +157,7 @@ std::optional<ColorMatch> ColorMatch::LoadTargetFile(const std::string& path,
     // Through frc::Color's constructor, as the tool's match and a program's
     // own AddColorMatch(frc::Color(r, g, b)) build their targets, so that all
     // three agree.
-    matcher.m_targetColors.push_back(frc::Color(target.red, target.green, target.blue));
+    matcher.m_targetColors.push_back(platform::Color(target.red, target.green, target.blue));
     matcher.m_targetNames.push_back(std::move(target.name));
   }
   return matcher;

@@ -5,14 +5,16 @@
 // season.
 //
 // Up to 2021 that is frc::DriverStation::ReportError with a wpi::Twine. 2022
-// removed it (and Twine); its replacement, frc::ReportError (FRC_ReportError),
-// puts the name of the error code in front of the text ("Error: ..."), so
-// from 2022 the library makes the HAL call that ReportError made, which is
-// the same in every season.
+// removed it (and Twine); its replacement, frc::ReportError (FRC_ReportError,
+// WPILIB_ReportError from 2027), puts the name of the error code in front of
+// the text ("Error: ..."), so from 2022 the library makes the HAL call that
+// ReportError made, which is the same in every season up to 2027's alphas.
 
 #if __has_include(<frc/ErrorBase.h>)
 #include <frc/DriverStation.h>
 #include <wpi/Twine.h>
+#elif __has_include(<wpi/hal/DriverStation.h>)
+#include <wpi/hal/DriverStation.h>
 #else
 #include <hal/DriverStation.h>
 #endif

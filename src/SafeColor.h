@@ -8,7 +8,7 @@
 // (0.0 below zero, 1.0 above one), so components are clamped into that span
 // first; a NaN gives 0.0, the colour's floor.
 
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 namespace zoven::detail {
 
@@ -21,8 +21,8 @@ inline double SafeComponent(double value) {
   return value > kHighest ? kHighest : value;
 }
 
-inline frc::Color SafeColor(double red, double green, double blue) {
-  return frc::Color(SafeComponent(red), SafeComponent(green), SafeComponent(blue));
+inline platform::Color SafeColor(double red, double green, double blue) {
+  return platform::Color(SafeComponent(red), SafeComponent(green), SafeComponent(blue));
 }
 
 }  // namespace zoven::detail

@@ -1074,7 +1074,11 @@ std::string ReadTargetFileBytes(const std::string& path, std::string& bytes, boo
 }
 
 std::string DeployDirectory() {
-#if defined(__FRC_ROBORIO__) || (defined(__linux__) && defined(__arm__))
+#if defined(__FIRST_SYSTEMCORE__)
+  // Systemcore (2027), whose toolchain defines this as WPILib's build does:
+  // WPILib's fixed folder there.
+  return "/home/systemcore/deploy";
+#elif defined(__FRC_ROBORIO__) || (defined(__linux__) && defined(__arm__))
   // The robot controller: WPILib's fixed folder, where deploy copies files.
   return "/home/lvuser/deploy";
 #else

@@ -79,7 +79,7 @@ const double Tincta::Cmatrix[9] = {
     -0.093947499, 0.072838494, 0.34024948,    //
 };
 
-Tincta::Tincta(frc::I2C::Port port)
+Tincta::Tincta(platform::Port port)
     : m_i2c(port, kAddress), m_simDevice(kSimDeviceName, static_cast<int>(port), kAddress) {
   if (m_simDevice) {
     // A value the platform does not create stays invalid; the readings then
@@ -233,16 +233,16 @@ Tincta::RawColor Tincta::GetRawColor() {
   return chip::DecodeColorBlock(block);
 }
 
-frc::Color Tincta::GetColor() { return ToColor(GetRawColor()); }
+platform::Color Tincta::GetColor() { return ToColor(GetRawColor()); }
 
-frc::Color Tincta::ToColor(const RawColor& raw) {
+platform::Color Tincta::ToColor(const RawColor& raw) {
   const double r = raw.red;
   const double g = raw.green;
   const double b = raw.blue;
   const double sum = (r + g) + b;
   if (sum == 0.0) {
     // Darkness or a failed read: 0/0 has no colour, so give the darkest one.
-    return frc::Color(0.0, 0.0, 0.0);
+    return platform::Color(0.0, 0.0, 0.0);
   }
   return detail::SafeColor(r / sum, g / sum, b / sum);
 }

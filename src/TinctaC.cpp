@@ -11,8 +11,7 @@
 #include <vector>
 #include <utility>
 
-#include <frc/I2C.h>
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/CIEColor.h"
 #include "zoven/ColorMatch.h"
@@ -20,7 +19,7 @@
 #include "zoven/TinctaReader.h"
 
 struct ZovenTincta {
-  explicit ZovenTincta(frc::I2C::Port port) : sensor(port) {}
+  explicit ZovenTincta(zoven::platform::Port port) : sensor(port) {}
   zoven::Tincta sensor;
 };
 
@@ -30,7 +29,7 @@ struct ZovenColorMatch {
 
 struct ZovenTinctaReader {
   // A reader of its own sensor on port.
-  explicit ZovenTinctaReader(frc::I2C::Port port) : reader(port) {}
+  explicit ZovenTinctaReader(zoven::platform::Port port) : reader(port) {}
   // A reader of the caller's sensor.
   explicit ZovenTinctaReader(zoven::Tincta& sensor) : reader(sensor) {}
   zoven::TinctaReader reader;
@@ -145,8 +144,8 @@ static_assert(ZOVEN_TINCTA_ADDRESS == Tincta::kAddress &&
                   SameText(ZOVEN_TINCTA_SIM_IR_NAME, Tincta::kSimIRName) &&
                   SameText(ZOVEN_TINCTA_SIM_PROXIMITY_NAME, Tincta::kSimProximityName),
               "the C interface names the sensor's address and simulated values as the class does");
-static_assert(static_cast<int>(ZOVEN_PORT_ONBOARD) == static_cast<int>(frc::I2C::kOnboard) &&
-                  static_cast<int>(ZOVEN_PORT_MXP) == static_cast<int>(frc::I2C::kMXP),
+static_assert(static_cast<int>(ZOVEN_PORT_ONBOARD) == static_cast<int>(zoven::platform::kPorts[0]) &&
+                  static_cast<int>(ZOVEN_PORT_MXP) == static_cast<int>(zoven::platform::kPorts[1]),
               "the C interface numbers the ports as the platform does");
 
 // Runs body, turning anything thrown into a status: no exception may unwind
@@ -233,11 +232,11 @@ ZovenStatus ConfigureColorSensor(Target* target, int32_t resolution, int32_t rat
   });
 }
 
-ZovenColor ToC(const frc::Color& color) { return {color.red, color.green, color.blue}; }
+ZovenColor ToC(const zoven::platform::Color& color) { return {color.red, color.green, color.blue}; }
 
 // Member by member: the constructor would quantise the components again.
-frc::Color FromC(const ZovenColor& color) {
-  frc::Color result;
+zoven::platform::Color FromC(const ZovenColor& color) {
+  zoven::platform::Color result;
   result.red = color.red;
   result.green = color.green;
   result.blue = color.blue;
@@ -307,7 +306,7 @@ ZovenStatus ZovenTincta_Create(int32_t port, ZovenTincta** sensor) {
     return ZOVEN_INVALID_ARGUMENT;
   }
   return Guarded([&] {
-    *sensor = new ZovenTincta(static_cast<frc::I2C::Port>(port));
+    *sensor = new ZovenTincta(static_cast<zoven::platform::Port>(port));
     return ZOVEN_OK;
   });
 }
@@ -413,7 +412,7 @@ ZovenStatus ZovenTinctaReader_Create(int32_t port, ZovenTinctaReader** reader) {
     return ZOVEN_INVALID_ARGUMENT;
   }
   return Guarded([&] {
-    *reader = new ZovenTinctaReader(static_cast<frc::I2C::Port>(port));
+    *reader = new ZovenTinctaReader(static_cast<zoven::platform::Port>(port));
     return ZOVEN_OK;
   });
 }
@@ -580,7 +579,7 @@ ZovenStatus ZovenColorMatch_MatchColor(ZovenColorMatch* matcher, const ZovenColo
   }
   return Guarded([&] {
     double found = 0.0;
-    const std::optional<frc::Color> matched =
+    const std::optional<zoven::platform::Color> matched =
         matcher->matcher.MatchColor(FromC(*colorToMatch), found);
     if (confidence != nullptr) {
       *confidence = found;

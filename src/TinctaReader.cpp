@@ -55,7 +55,7 @@ constexpr uint32_t Bit(std::size_t group) { return uint32_t{1} << group; }
 
 }  // namespace
 
-TinctaReader::TinctaReader(frc::I2C::Port port) : TinctaReader(std::make_unique<Tincta>(port)) {}
+TinctaReader::TinctaReader(platform::Port port) : TinctaReader(std::make_unique<Tincta>(port)) {}
 
 TinctaReader::TinctaReader(std::unique_ptr<Tincta> sensor)
     : TinctaReader(std::move(sensor), nullptr, nullptr) {}

@@ -62,7 +62,7 @@ SensorEmulator::SensorEmulator(std::size_t logCapacity)
   RestorePowerOnState();
 }
 
-std::shared_ptr<SensorEmulator> SensorEmulator::Attach(frc::I2C::Port port, int address,
+std::shared_ptr<SensorEmulator> SensorEmulator::Attach(standin::Port port, int address,
                                                        std::size_t logCapacity) {
   auto emulator = std::make_shared<SensorEmulator>(logCapacity);
   standin::AttachDevice(port, address, emulator);

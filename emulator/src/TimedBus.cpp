@@ -11,7 +11,7 @@ TimedBus::TimedBus(std::shared_ptr<standin::I2CDevice> device, BusSpeed speed)
     : m_device(std::move(device)), m_speed(speed) {}
 
 std::shared_ptr<TimedBus> TimedBus::Attach(std::shared_ptr<standin::I2CDevice> device,
-                                           BusSpeed speed, frc::I2C::Port port, int address) {
+                                           BusSpeed speed, standin::Port port, int address) {
   auto bus = std::make_shared<TimedBus>(std::move(device), speed);
   standin::AttachDevice(port, address, bus);
   return bus;

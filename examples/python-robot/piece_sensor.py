@@ -1,16 +1,27 @@
 """One colour sensor's view of the game pieces passing it."""
 
-from typing import Callable
+from typing import Any, Callable
 
 import wpilib
 
 from tincta import ColorMatch, Tincta, TinctaReader
 
 
-def driverStation(kind: str) -> Callable[[str, bool], None]:
-    """wpilib.reportError or reportWarning from 2022; before that they are
-    wpilib.DriverStation's."""
-    return getattr(wpilib, kind, None) or getattr(wpilib.DriverStation, kind)
+def either(owner: Any, *names: str) -> Callable[..., Any]:
+    """The first of names that owner has: RobotPy 2027 binds WPILib in
+    snake_case (report_warning, put_number), earlier seasons in camelCase."""
+    for name in names:
+        found = getattr(owner, name, None)
+        if found is not None:
+            return found
+    raise AttributeError("%r has none of %s" % (owner, ", ".join(names)))
+
+
+def driverStation(snake: str, camel: str) -> Callable[[str, bool], None]:
+    """A driver-station report: wpilib.report_warning (snake) from 2027,
+    wpilib.reportWarning (camel) from 2022, wpilib.DriverStation's before."""
+    found = getattr(wpilib, snake, None) or getattr(wpilib, camel, None)
+    return found or getattr(wpilib.DriverStation, camel)
 
 
 class PieceSensor:
@@ -33,22 +44,27 @@ class PieceSensor:
         self.reader = TinctaReader(port)
         # A short integration and a fast rate: a new colour every 25 ms. The
         # reader keeps these settings across the sensor's resets.
-        self.reader.setGain(Tincta.GainFactor.k6x)
-        self.reader.configureColorSensor(
+        self.reader.set_gain(Tincta.GainFactor.k6x)
+        self.reader.configure_color_sensor(
             Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k25ms
         )
         self.present = False
         # "waiting" (before the first reading), "none", a target's name,
         # "unknown" (a piece no target matches) or "no sensor".
         self.piece = "waiting"
+        dashboard = wpilib.SmartDashboard
+        self._putBoolean = either(dashboard, "put_boolean", "putBoolean")
+        self._putString = either(dashboard, "put_string", "putString")
+        self._putNumber = either(dashboard, "put_number", "putNumber")
+        self._warn = driverStation("report_warning", "reportWarning")
 
     def update(self, matcher: ColorMatch) -> None:
         """Look at the latest reading, publish it, and tell the driver station of a change."""
-        reading = self.reader.getReading()
+        reading = self.reader.get_reading()
         confidence = 0.0
         if reading.polls == 0:
             piece = "waiting"
-        elif not reading.connected or not reading.hasMeasurement():
+        elif not reading.connected or not reading.has_measurement():
             piece = "no sensor"
             self.present = False
         else:
@@ -59,19 +75,18 @@ class PieceSensor:
             if not self.present:
                 piece = "none"
             else:
-                match = matcher.matchColor(reading.color)
+                match = matcher.match_color(reading.color)
                 piece = match.name if match is not None else "unknown"
                 confidence = match.confidence if match is not None else 0.0
 
-        dashboard = wpilib.SmartDashboard
-        dashboard.putBoolean(self.name + "/Piece present", self.present)
-        dashboard.putString(self.name + "/Piece", piece)
-        dashboard.putNumber(self.name + "/Confidence", confidence)
-        dashboard.putNumber(self.name + "/Proximity", reading.proximity)
-        dashboard.putBoolean(self.name + "/Connected", reading.connected)
+        self._putBoolean(self.name + "/Piece present", self.present)
+        self._putString(self.name + "/Piece", piece)
+        self._putNumber(self.name + "/Confidence", confidence)
+        self._putNumber(self.name + "/Proximity", reading.proximity)
+        self._putBoolean(self.name + "/Connected", reading.connected)
         if piece != self.piece:
             self.piece = piece
-            driverStation("reportWarning")(self.name + ": " + piece, False)
+            self._warn(self.name + ": " + piece, False)
 
     def close(self) -> None:
         """Stop the reader and release the sensor."""

@@ -7,7 +7,7 @@
 #include "zoven/TinctaInline.h"
 #else
 
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/Export.h"
 
@@ -34,7 +34,7 @@ class TINCTA_API CIEColor {
   /// The sRGB colour (D65 white point) for these values: X, Y and Z are
   /// scaled by 1/100 and clamped to [0, 1], converted to linear sRGB,
   /// companded, then quantised and clipped by frc::Color.
-  frc::Color ToRGB() const;
+  platform::Color ToRGB() const;
 
   /// These values times 100 / white's Y, so that white has Y = 100. Unchanged
   /// when white's Y is not positive (a dark or failed reading is no reference).

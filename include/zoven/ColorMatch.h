@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/Export.h"
 
@@ -23,7 +23,7 @@ struct NamedColor {
   /// The target's name; "" for one added without a name.
   std::string name;
   /// The target colour, exactly as added.
-  frc::Color color;
+  platform::Color color;
 };
 
 /// The result of ColorMatch::MatchClosestNamedColor and MatchNamedColor:
@@ -32,7 +32,7 @@ struct NamedMatch {
   /// The target's name; "" for one added without a name.
   std::string name;
   /// The target colour, exactly as added.
-  frc::Color color;
+  platform::Color color;
   /// The confidence, in [0, 1].
   double confidence = 0.0;
 };
@@ -55,10 +55,10 @@ class TINCTA_API ColorMatch {
 
   /// Add a target colour to the end of the list. Duplicates are kept; of two
   /// equally close targets the one added first wins.
-  void AddColorMatch(const frc::Color& color);
+  void AddColorMatch(const platform::Color& color);
 
   /// Add a target colour with a name, which the named matches report.
-  void AddColorMatch(const frc::Color& color, std::string name);
+  void AddColorMatch(const platform::Color& color, std::string name);
 
   /// Set the confidence that MatchColor requires, clamped to [0, 1]. A NaN is
   /// kept as it is, and then nothing matches.
@@ -67,22 +67,22 @@ class TINCTA_API ColorMatch {
   /// The closest target to colourToMatch, with its confidence. With no
   /// targets, or a colour whose component sum is not positive, the result is
   /// frc::Color(0.0, 0.0, 0.0) with confidence 0.
-  frc::Color MatchClosestColor(const frc::Color& colorToMatch, double& confidence);
+  platform::Color MatchClosestColor(const platform::Color& colorToMatch, double& confidence);
 
   /// The closest target if its confidence exceeds the threshold; otherwise no
   /// value, and confidence is set to 0.
-  std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch, double& confidence);
+  std::optional<platform::Color> MatchColor(const platform::Color& colorToMatch, double& confidence);
 
   /// The closest target if its confidence exceeds the threshold, else no value.
-  std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch);
+  std::optional<platform::Color> MatchColor(const platform::Color& colorToMatch);
 
   /// MatchClosestColor with the target's name. With no targets, or a colour
   /// whose component sum is not positive, the name is "".
-  NamedMatch MatchClosestNamedColor(const frc::Color& colorToMatch);
+  NamedMatch MatchClosestNamedColor(const platform::Color& colorToMatch);
 
   /// MatchColor with the target's name: no value unless the confidence
   /// exceeds the threshold.
-  std::optional<NamedMatch> MatchNamedColor(const frc::Color& colorToMatch);
+  std::optional<NamedMatch> MatchNamedColor(const platform::Color& colorToMatch);
 
   /// The confidence that MatchColor requires.
   double GetConfidenceThreshold() const;
@@ -113,7 +113,7 @@ class TINCTA_API ColorMatch {
   static std::string GetDeployDirectory();
 
  private:
-  std::vector<frc::Color> m_targetColors;
+  std::vector<platform::Color> m_targetColors;
   double m_confidenceThreshold;
   // Names parallel to m_targetColors ("" for an unnamed target); kept apart
   // so that matching walks the colours alone.

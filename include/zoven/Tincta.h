@@ -12,9 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include <frc/I2C.h>
-#include <frc/util/Color.h>
-#include <hal/SimDevice.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/CIEColor.h"
 #include "zoven/Export.h"
@@ -206,7 +204,7 @@ class TINCTA_API Tincta {
   /// Open the sensor on port. In hardware mode this checks the identity,
   /// reports a missing or foreign device to the driver station and, when the
   /// device is ours, writes the default configuration.
-  explicit Tincta(frc::I2C::Port port);
+  explicit Tincta(platform::Port port);
   virtual ~Tincta();
 
   Tincta(const Tincta&) = delete;
@@ -216,10 +214,10 @@ class TINCTA_API Tincta {
 
   /// Red, green and blue divided by their sum; frc::Color(0.0, 0.0, 0.0) when
   /// the sum is 0 (darkness or a failed read).
-  frc::Color GetColor();
+  platform::Color GetColor();
 
   /// The colour GetColor gives for these counts (from a snapshot, say).
-  static frc::Color ToColor(const RawColor& raw);
+  static platform::Color ToColor(const RawColor& raw);
 
   /// The CIE XYZ colour GetCIEColor gives for these counts.
   static CIEColor ToCIEColor(const RawColor& raw);
@@ -343,13 +341,13 @@ class TINCTA_API Tincta {
   // The background reader writes settings group by group through Commit.
   friend class TinctaReader;
 
-  frc::I2C m_i2c;
-  hal::SimDevice m_simDevice;
-  hal::SimDouble m_simR;
-  hal::SimDouble m_simG;
-  hal::SimDouble m_simB;
-  hal::SimDouble m_simIR;
-  hal::SimDouble m_simProx;
+  platform::I2C m_i2c;
+  platform::SimDevice m_simDevice;
+  platform::SimDouble m_simR;
+  platform::SimDouble m_simG;
+  platform::SimDouble m_simB;
+  platform::SimDouble m_simIR;
+  platform::SimDouble m_simProx;
   Settings m_settings;
   std::atomic<bool> m_connected{false};
 };

@@ -31,8 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include <frc/I2C.h>
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/TinctaC.h"
 #include "zoven/TinctaChip.h"
@@ -64,15 +63,15 @@ inline void ThrowOnFailure(ZovenStatus status) {
 
 // Member by member in both directions: frc::Color's constructor would
 // quantise the library's already quantised components again.
-inline frc::Color ToColor(const ZovenColor& color) {
-  frc::Color result;
+inline platform::Color ToColor(const ZovenColor& color) {
+  platform::Color result;
   result.red = color.red;
   result.green = color.green;
   result.blue = color.blue;
   return result;
 }
 
-inline ZovenColor FromColor(const frc::Color& color) {
+inline ZovenColor FromColor(const platform::Color& color) {
   return ZovenColor{color.red, color.green, color.blue};
 }
 
@@ -85,7 +84,7 @@ class CIEColor {
   constexpr CIEColor(double X, double Y, double Z) : m_X(X), m_Y(Y), m_Z(Z) {}
 
   /// The sRGB colour (D65 white point) for these values.
-  frc::Color ToRGB() const {
+  platform::Color ToRGB() const {
     const ZovenCIEColor in{m_X, m_Y, m_Z};
     ZovenColor rgb{};
     detail::ThrowOnFailure(ZovenCIEColor_ToRGB(&in, &rgb));
@@ -108,13 +107,13 @@ class CIEColor {
 /// A target colour with its name; see zoven/ColorMatch.h.
 struct NamedColor {
   std::string name;  ///< The target's name; "" for one added without a name.
-  frc::Color color;  ///< The target colour, exactly as added.
+  platform::Color color;  ///< The target colour, exactly as added.
 };
 
 /// A match with the target's name; see zoven/ColorMatch.h.
 struct NamedMatch {
   std::string name;         ///< The target's name; "" for one added without a name.
-  frc::Color color;         ///< The target colour, exactly as added.
+  platform::Color color;         ///< The target colour, exactly as added.
   double confidence = 0.0;  ///< The confidence, in [0, 1].
 };
 
@@ -166,7 +165,7 @@ class ColorMatch {
   }
 
   /// Add a target colour to the end of the list.
-  void AddColorMatch(const frc::Color& color) {
+  void AddColorMatch(const platform::Color& color) {
     const ZovenColor target = detail::FromColor(color);
     detail::ThrowOnFailure(ZovenColorMatch_AddColorMatch(m_handle, &target));
   }
@@ -177,7 +176,7 @@ class ColorMatch {
   }
 
   /// The closest target to colorToMatch, with its confidence.
-  frc::Color MatchClosestColor(const frc::Color& colorToMatch, double& confidence) {
+  platform::Color MatchClosestColor(const platform::Color& colorToMatch, double& confidence) {
     const ZovenColor in = detail::FromColor(colorToMatch);
     ZovenColor closest{};
     detail::ThrowOnFailure(ZovenColorMatch_MatchClosestColor(m_handle, &in, &closest, &confidence));
@@ -186,7 +185,7 @@ class ColorMatch {
 
   /// The closest target if its confidence exceeds the threshold; otherwise no
   /// value, and confidence is set to 0.
-  std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch, double& confidence) {
+  std::optional<platform::Color> MatchColor(const platform::Color& colorToMatch, double& confidence) {
     const ZovenColor in = detail::FromColor(colorToMatch);
     ZovenColor match{};
     const ZovenStatus status = ZovenColorMatch_MatchColor(m_handle, &in, &match, &confidence);
@@ -198,19 +197,19 @@ class ColorMatch {
   }
 
   /// The closest target if its confidence exceeds the threshold, else no value.
-  std::optional<frc::Color> MatchColor(const frc::Color& colorToMatch) {
+  std::optional<platform::Color> MatchColor(const platform::Color& colorToMatch) {
     double confidence = 0.0;
     return MatchColor(colorToMatch, confidence);
   }
 
   /// Add a target colour with a name, which the named matches report.
-  void AddColorMatch(const frc::Color& color, const std::string& name) {
+  void AddColorMatch(const platform::Color& color, const std::string& name) {
     const ZovenColor target = detail::FromColor(color);
     detail::ThrowOnFailure(ZovenColorMatch_AddNamedColorMatch(m_handle, &target, name.c_str()));
   }
 
   /// MatchClosestColor with the target's name.
-  NamedMatch MatchClosestNamedColor(const frc::Color& colorToMatch) {
+  NamedMatch MatchClosestNamedColor(const platform::Color& colorToMatch) {
     const ZovenColor in = detail::FromColor(colorToMatch);
     ZovenColor closest{};
     NamedMatch match;
@@ -224,7 +223,7 @@ class ColorMatch {
 
   /// MatchColor with the target's name: no value unless the confidence
   /// exceeds the threshold.
-  std::optional<NamedMatch> MatchNamedColor(const frc::Color& colorToMatch) {
+  std::optional<NamedMatch> MatchNamedColor(const platform::Color& colorToMatch) {
     const ZovenColor in = detail::FromColor(colorToMatch);
     ZovenColor found{};
     NamedMatch match;
@@ -374,7 +373,7 @@ class Tincta {
   static constexpr MainStatus DecodeStatus(uint8_t byte) { return chip::DecodeStatus(byte); }
 
   /// Open the sensor on port.
-  explicit Tincta(frc::I2C::Port port) {
+  explicit Tincta(platform::Port port) {
     detail::ThrowOnFailure(ZovenTincta_Create(static_cast<int32_t>(port), &m_handle));
   }
   ~Tincta() { ZovenTincta_Destroy(m_handle); }
@@ -385,7 +384,7 @@ class Tincta {
   Tincta& operator=(Tincta&&) = delete;
 
   /// Red, green and blue divided by their sum.
-  frc::Color GetColor() { return detail::ToColor(Read(ZovenTincta_GetColor, ZovenColor{})); }
+  platform::Color GetColor() { return detail::ToColor(Read(ZovenTincta_GetColor, ZovenColor{})); }
 
   /// The four raw counts; all zero when the read failed.
   RawColor GetRawColor() {
@@ -510,7 +509,7 @@ class TinctaReader {
   using Reading = TinctaReading;
 
   /// Build a sensor on port and read it.
-  explicit TinctaReader(frc::I2C::Port port) {
+  explicit TinctaReader(platform::Port port) {
     detail::ThrowOnFailure(ZovenTinctaReader_Create(static_cast<int32_t>(port), &m_handle));
   }
   /// Read a sensor and own it.

@@ -14,8 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include <frc/I2C.h>
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/Export.h"
 #include "zoven/Tincta.h"
@@ -80,7 +79,7 @@ class TINCTA_API TinctaReader {
 
   /// Build a sensor on port, as Tincta's constructor does on this thread,
   /// and read it.
-  explicit TinctaReader(frc::I2C::Port port);
+  explicit TinctaReader(platform::Port port);
   /// Read a sensor and own it.
   explicit TinctaReader(std::unique_ptr<Tincta> sensor);
   /// Read a sensor that stays the caller's; it must outlive the reader.

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include <frc/util/Color.h>
+#include "zoven/TinctaPlatform.h"
 
 #include "zoven/TinctaChip.h"
 
@@ -20,7 +20,7 @@ struct TinctaReading {
   /// measurement.
   chip::RawColor raw{0, 0, 0, 0};
   /// Red, green and blue divided by their sum, as Tincta::GetColor gives it.
-  frc::Color color;
+  platform::Color color;
   /// Proximity count, higher is closer: the chip's latest proximity
   /// measurement, which it may complete more often than colour.
   uint32_t proximity = 0;

@@ -1,5 +1,3 @@
-#include <hal/I2C.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include <standin/Bus.h>
+#include "PlatformNames.h"
 
 #include "BusInternal.h"
 #include "ChannelInternal.h"
@@ -20,17 +19,15 @@ namespace {
 
 constexpr int kMaxRegisterAddress = 0xFF;
 constexpr int kMaxDeviceAddress = 0x7F;  // 7-bit addressing
-constexpr std::size_t kPortCount = 2;
-// The robot controller wires its onboard port to adapter 2 and MXP to adapter 1.
-constexpr std::array<const char*, kPortCount> kDefaultBusPaths = {"/dev/i2c-2", "/dev/i2c-1"};
+// Every port as an index into the bus state's arrays.
+constexpr std::size_t kPortSlots = static_cast<std::size_t>(kPortCount);
+static_assert(kPortSlots == 2, "the bus state lists two ports' paths");
 
-bool IsValidPort(frc::I2C::Port port) {
-  return port == frc::I2C::kOnboard || port == frc::I2C::kMXP;
-}
+std::size_t PortIndex(Port port) { return static_cast<std::size_t>(port); }
 
-std::size_t PortIndex(frc::I2C::Port port) { return static_cast<std::size_t>(port); }
+bool IsBusPort(int port) { return port >= 0 && port < standin::kPortCount; }
 
-// A channel: the transport an frc::I2C object chose when it was constructed.
+// A channel: the transport a platform I2C object chose when it was constructed.
 struct Channel {
   int port;
   int address;
@@ -46,17 +43,17 @@ using ObserverList = std::vector<ObserverEntry>;
 struct BusState {
   std::mutex mutex;
   std::map<std::pair<int, int>, std::shared_ptr<I2CDevice>> devices;
-  std::array<std::string, kPortCount> paths{kDefaultBusPaths[0], kDefaultBusPaths[1]};
-  std::array<BusStatus, kPortCount> statuses;
-  std::array<std::atomic<int>, kPortCount> lastTransferErrors{};
+  std::array<std::string, kPortSlots> paths{kPorts[0].devicePath, kPorts[1].devicePath};
+  std::array<BusStatus, kPortSlots> statuses;
+  std::array<std::atomic<int>, kPortSlots> lastTransferErrors{};
   // Replaced, never changed in place: a transfer takes a reference to the
   // current list under the lock and calls it outside, without allocating.
   std::shared_ptr<const ObserverList> observers;
   std::atomic<bool> hasObservers{false};
   int nextObserverId = 1;
   // How many users have each port open (HAL_InitializeI2C less HAL_CloseI2C).
-  std::array<int, kPortCount> openCounts{};
-  // The channels of live frc::I2C objects, by object.
+  std::array<int, kPortSlots> openCounts{};
+  // The channels of live platform I2C objects, by object.
   std::unordered_map<const void*, Channel> channels;
   // The i2c-dev transports of the shared route, by (port, address); closed
   // when their port's last user closes it.
@@ -103,7 +100,7 @@ class InProcessTransport final : public I2CTransport {
 };
 
 // Null when nothing answers at (port, address): every transfer then fails.
-std::unique_ptr<I2CTransport> OpenTransport(frc::I2C::Port port, int address) {
+std::unique_ptr<I2CTransport> OpenTransport(Port port, int address) {
   if (!IsValidPort(port) || address < 0 || address > kMaxDeviceAddress) {
     return nullptr;
   }
@@ -142,10 +139,10 @@ std::string DescribeOpenError(int error) {
 // the first transfer, kept until the port's last user closes it). Null when
 // nothing answers.
 std::shared_ptr<I2CTransport> SharedTransport(int port, int address) {
-  if (port != frc::I2C::kOnboard && port != frc::I2C::kMXP) {
+  if (!IsBusPort(port)) {
     return nullptr;
   }
-  const auto busPort = static_cast<frc::I2C::Port>(port);
+  const auto busPort = static_cast<Port>(port);
   BusState& state = State();
   std::string path;
   {
@@ -176,7 +173,7 @@ std::shared_ptr<I2CTransport> SharedTransport(int port, int address) {
       .first->second;
 }
 
-// The transport for a transfer by owner (an frc::I2C object, or null for the
+// The transport for a transfer by owner (a platform I2C object, or null for the
 // C calls): the owner's own channel when it is still on (port, address), else
 // the shared route.
 std::shared_ptr<I2CTransport> TransportFor(const void* owner, int port, int address) {
@@ -192,7 +189,6 @@ std::shared_ptr<I2CTransport> TransportFor(const void* owner, int port, int addr
   return SharedTransport(port, address);
 }
 
-bool IsBusPort(int port) { return port == frc::I2C::kOnboard || port == frc::I2C::kMXP; }
 
 // One register read through the transport for owner; true when it failed.
 bool RegisterRead(const void* owner, int port, int address, int registerAddress, int count,
@@ -204,7 +200,7 @@ bool RegisterRead(const void* owner, int port, int address, int registerAddress,
   const std::shared_ptr<I2CTransport> transport = TransportFor(owner, port, address);
   const bool failed = !transport || transport->Read(registerAddress, count, data);
   if (IsBusPort(port)) {
-    NotifyTransfer({static_cast<frc::I2C::Port>(port), address, TransferKind::kRead,
+    NotifyTransfer({static_cast<Port>(port), address, TransferKind::kRead,
                     registerAddress, count, data, failed});
   }
   return failed;
@@ -218,7 +214,7 @@ bool RegisterWrite(const void* owner, int port, int address, int registerAddress
   const std::shared_ptr<I2CTransport> transport = TransportFor(owner, port, address);
   const bool failed = !transport || transport->Write(registerAddress, data);
   if (IsBusPort(port)) {
-    NotifyTransfer({static_cast<frc::I2C::Port>(port), address, TransferKind::kWrite,
+    NotifyTransfer({static_cast<Port>(port), address, TransferKind::kWrite,
                     registerAddress, 1, &data, failed});
   }
   return failed;
@@ -226,7 +222,7 @@ bool RegisterWrite(const void* owner, int port, int address, int registerAddress
 
 }  // namespace
 
-void AttachDevice(frc::I2C::Port port, int address, std::shared_ptr<I2CDevice> device) {
+void AttachDevice(Port port, int address, std::shared_ptr<I2CDevice> device) {
   if (!device) {
     DetachDevice(port, address);
     return;
@@ -236,7 +232,7 @@ void AttachDevice(frc::I2C::Port port, int address, std::shared_ptr<I2CDevice> d
   state.devices[{static_cast<int>(port), address}] = std::move(device);
 }
 
-void DetachDevice(frc::I2C::Port port, int address) {
+void DetachDevice(Port port, int address) {
   std::shared_ptr<I2CDevice> detached;  // released outside the lock
   BusState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -280,7 +276,7 @@ void RemoveTransferObserver(int id) {
   state.hasObservers.store(!empty, std::memory_order_release);
 }
 
-void SetBusDevicePath(frc::I2C::Port port, const std::string& path) {
+void SetBusDevicePath(Port port, const std::string& path) {
   if (!IsValidPort(port)) {
     return;
   }
@@ -292,12 +288,12 @@ void SetBusDevicePath(frc::I2C::Port port, const std::string& path) {
 void ResetBusDevicePaths() {
   BusState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  for (std::size_t i = 0; i < kPortCount; ++i) {
-    state.paths[i] = kDefaultBusPaths[i];
+  for (std::size_t i = 0; i < kPortSlots; ++i) {
+    state.paths[i] = kPorts[i].devicePath;
   }
 }
 
-std::string GetBusDevicePath(frc::I2C::Port port) {
+std::string GetBusDevicePath(Port port) {
   if (!IsValidPort(port)) {
     return {};
   }
@@ -306,7 +302,7 @@ std::string GetBusDevicePath(frc::I2C::Port port) {
   return state.paths[PortIndex(port)];
 }
 
-BusStatus GetBusStatus(frc::I2C::Port port) {
+BusStatus GetBusStatus(Port port) {
   if (!IsValidPort(port)) {
     return {};
   }
@@ -351,7 +347,7 @@ std::string DescribeBusError(int error) {
 
 namespace detail {
 
-void SetBusStatus(frc::I2C::Port port, const std::string& path, int error) {
+void SetBusStatus(Port port, const std::string& path, int error) {
   if (!IsValidPort(port)) {
     return;
   }
@@ -365,7 +361,7 @@ void SetBusStatus(frc::I2C::Port port, const std::string& path, int error) {
   state.statuses[PortIndex(port)] = std::move(status);
 }
 
-void SetLastTransferError(frc::I2C::Port port, int error) {
+void SetLastTransferError(Port port, int error) {
   if (IsValidPort(port)) {
     State().lastTransferErrors[PortIndex(port)].store(error, std::memory_order_relaxed);
   }
@@ -374,7 +370,7 @@ void SetLastTransferError(frc::I2C::Port port, int error) {
 void OpenChannel(const void* owner, int port, int address) {
   std::shared_ptr<I2CTransport> transport;
   if (IsBusPort(port)) {
-    transport = OpenTransport(static_cast<frc::I2C::Port>(port), address);
+    transport = OpenTransport(static_cast<Port>(port), address);
   }
   std::shared_ptr<I2CTransport> replaced;  // released outside the lock
   BusState& state = State();
@@ -465,7 +461,7 @@ void HAL_CloseI2C(HAL_I2CPort port) {
   }
   if (--count == 0) {
     // Channels still open on the port belong to objects that closed it
-    // through their port handle alone (frc::I2C from 2025 has no destructor).
+    // through their port handle alone (the platform's I2C from 2025 has no destructor).
     for (auto it = state.channels.begin(); it != state.channels.end();) {
       if (it->second.port == port) {
         closed.push_back(std::move(it->second.transport));

@@ -6,20 +6,20 @@
 #include <memory>
 #include <string>
 
-#include <frc/I2C.h>
+#include <standin/Ports.h>
 #include <standin/Bus.h>
 
 namespace standin::detail {
 
 /// Record how an i2c-dev channel on port came up (the open or setup step).
-void SetBusStatus(frc::I2C::Port port, const std::string& path, int error);
+void SetBusStatus(Port port, const std::string& path, int error);
 /// Record the errno of the latest i2c-dev transfer on port (0 after a success).
-void SetLastTransferError(frc::I2C::Port port, int error);
+void SetLastTransferError(Port port, int error);
 
 #if defined(STANDIN_HAS_I2C_DEV)
 /// A transport over the i2c-dev device file at path, talking to address.
 /// Never null: when the file cannot be opened or set up, every transfer fails.
-std::unique_ptr<I2CTransport> OpenI2CDev(frc::I2C::Port port, int address,
+std::unique_ptr<I2CTransport> OpenI2CDev(Port port, int address,
                                          const std::string& path);
 #endif
 

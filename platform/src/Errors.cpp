@@ -1,16 +1,23 @@
-// frc/Errors.h's reports, from 2022. Built into wpilibc for those seasons
-// only; the guard lets a build that compiles every source of the stand-in
-// (the kernel probe) take this file in any season.
+// The reports of frc/Errors.h from 2022, and of wpi/system/Errors.hpp from
+// 2027. Built into wpilibc for those seasons only; the guard lets a build
+// that compiles every source of the stand-in (the kernel probe) take this
+// file in any season.
 
-#if __has_include(<frc/Errors.h>)
-
+#if __has_include(<wpi/system/Errors.hpp>)
+#include <wpi/system/Errors.hpp>
+#define STANDIN_ERRORS_NAMESPACE wpi
+#elif __has_include(<frc/Errors.h>)
 #include <frc/Errors.h>
+#define STANDIN_ERRORS_NAMESPACE frc
+#endif
+
+#if defined(STANDIN_ERRORS_NAMESPACE)
 
 #include <string>
 
-#include <hal/DriverStation.h>
+#include "PlatformNames.h"
 
-namespace frc {
+namespace STANDIN_ERRORS_NAMESPACE {
 
 const char* GetErrorMessage(int32_t* code) {
   if (code == nullptr) {
@@ -44,6 +51,6 @@ void ReportErrorV(int32_t status, const char*, int, const char* funcName,
                 "", 1);
 }
 
-}  // namespace frc
+}  // namespace STANDIN_ERRORS_NAMESPACE
 
 #endif

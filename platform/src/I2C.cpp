@@ -1,11 +1,8 @@
-#include <frc/I2C.h>
-
-#include <hal/I2C.h>
-#include <standin/Season.h>
+#include "PlatformNames.h"
 
 #include "ChannelInternal.h"
 
-namespace frc {
+namespace STANDIN_WPILIBC_NAMESPACE {
 
 I2C::I2C(Port port, int deviceAddress)
     : m_port(static_cast<HAL_I2CPort>(port)), m_deviceAddress(deviceAddress) {
@@ -82,4 +79,4 @@ I2C::Port I2C::GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPor
 int I2C::GetDeviceAddress() const { return m_deviceAddress; }
 #endif
 
-}  // namespace frc
+}  // namespace STANDIN_WPILIBC_NAMESPACE

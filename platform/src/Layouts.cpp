@@ -15,10 +15,29 @@
 #include <string>
 #include <type_traits>
 
+// 2027 renamed the headers and moved the classes from frc and hal to wpi,
+// wpi::util and wpi::hal.
+#if __has_include(<wpi/hardware/bus/I2C.hpp>)
+#include <wpi/hal/I2CTypes.h>
+#include <wpi/hal/SimDevice.hpp>
+#include <wpi/hardware/bus/I2C.hpp>
+#include <wpi/util/Color.hpp>
+namespace layouts {
+using I2C = wpi::I2C;
+using Color = wpi::util::Color;
+namespace hal = wpi::hal;
+}  // namespace layouts
+#else
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 #include <hal/I2CTypes.h>
 #include <hal/SimDevice.h>
+namespace layouts {
+using I2C = frc::I2C;
+using Color = frc::Color;
+namespace hal = ::hal;
+}  // namespace layouts
+#endif
 
 // Up to 2021 the I2C channel is an ErrorBase; 2022 removed ErrorBase, the
 // driver station's reports and Twine, and 2025 let the port handle close the
@@ -77,34 +96,34 @@ static_assert(ErrorBaseProbe::ErrorOffset() == 8, "ErrorBase::m_error follows th
 static_assert(sizeof(frc::ErrorBase) == 8 + kError, "ErrorBase size");
 static_assert(alignof(frc::ErrorBase) == 8, "ErrorBase alignment");
 
-// frc::I2C: an ErrorBase, then the 32-bit port and the address.
-static_assert(std::is_base_of_v<frc::ErrorBase, frc::I2C>, "I2C derives from ErrorBase");
-static_assert(sizeof(hal::I2CPort) == 4, "the port handle is 32 bits");
-static_assert(sizeof(frc::I2C) == sizeof(frc::ErrorBase) + 8, "I2C: ErrorBase, port, address");
-static_assert(alignof(frc::I2C) == 8, "I2C alignment");
-static_assert(!std::is_copy_constructible_v<frc::I2C>, "I2C is not copyable");
+// layouts::I2C: an ErrorBase, then the 32-bit port and the address.
+static_assert(std::is_base_of_v<frc::ErrorBase, layouts::I2C>, "I2C derives from ErrorBase");
+static_assert(sizeof(layouts::hal::I2CPort) == 4, "the port handle is 32 bits");
+static_assert(sizeof(layouts::I2C) == sizeof(frc::ErrorBase) + 8, "I2C: ErrorBase, port, address");
+static_assert(alignof(layouts::I2C) == 8, "I2C alignment");
+static_assert(!std::is_copy_constructible_v<layouts::I2C>, "I2C is not copyable");
 #else
-// frc::I2C from 2022: no base class, so no table pointer: the 32-bit port
+// layouts::I2C from 2022: no base class, so no table pointer: the 32-bit port
 // handle and the address, nothing else.
-static_assert(!std::is_polymorphic_v<frc::I2C>, "I2C has no virtual functions");
-static_assert(sizeof(frc::I2C) == 8 && alignof(frc::I2C) == 4, "I2C: port, address");
-static_assert(!std::is_copy_constructible_v<frc::I2C>, "I2C is not copyable");
+static_assert(!std::is_polymorphic_v<layouts::I2C>, "I2C has no virtual functions");
+static_assert(sizeof(layouts::I2C) == 8 && alignof(layouts::I2C) == 4, "I2C: port, address");
+static_assert(!std::is_copy_constructible_v<layouts::I2C>, "I2C is not copyable");
 #endif
 
 // hal: a simulated device and its values are one 32-bit handle each.
-static_assert(sizeof(hal::SimDevice) == 4 && alignof(hal::SimDevice) == 4, "SimDevice");
-static_assert(sizeof(hal::SimValue) == 4 && alignof(hal::SimValue) == 4, "SimValue");
-static_assert(sizeof(hal::SimDouble) == 4 && alignof(hal::SimDouble) == 4, "SimDouble");
+static_assert(sizeof(layouts::hal::SimDevice) == 4 && alignof(layouts::hal::SimDevice) == 4, "SimDevice");
+static_assert(sizeof(layouts::hal::SimValue) == 4 && alignof(layouts::hal::SimValue) == 4, "SimValue");
+static_assert(sizeof(layouts::hal::SimDouble) == 4 && alignof(layouts::hal::SimDouble) == 4, "SimDouble");
 static_assert(sizeof(HAL_Value) == 16 && alignof(HAL_Value) == 8, "HAL_Value");
 static_assert(offsetof(HAL_Value, data) == 0 && offsetof(HAL_Value, type) == 8,
               "HAL_Value: 8 bytes of payload, then the tag");
 static_assert(sizeof(HAL_Type) == 4, "HAL_Value's tag is 32 bits");
 static_assert(sizeof(HAL_I2CPort) == 4, "HAL_I2CPort is 32 bits");
 
-// frc::Color: three doubles.
-static_assert(sizeof(frc::Color) == 24 && alignof(frc::Color) == 8, "Color size");
-static_assert(offsetof(frc::Color, red) == 0 && offsetof(frc::Color, green) == 8 &&
-                  offsetof(frc::Color, blue) == 16,
+// layouts::Color: three doubles.
+static_assert(sizeof(layouts::Color) == 24 && alignof(layouts::Color) == 8, "Color size");
+static_assert(offsetof(layouts::Color, red) == 0 && offsetof(layouts::Color, green) == 8 &&
+                  offsetof(layouts::Color, blue) == 16,
               "Color: red, green, blue");
 
 }  // namespace

@@ -64,7 +64,7 @@ constexpr int kMaxCommand = 0xFF;
 class I2CDevTransport final : public I2CTransport {
  public:
   // A channel that came up: fd is open, funcs is the adapter's functionality.
-  I2CDevTransport(frc::I2C::Port port, int address, std::shared_ptr<SysCalls> calls, int fd,
+  I2CDevTransport(Port port, int address, std::shared_ptr<SysCalls> calls, int fd,
                   unsigned long funcs)  // NOLINT(runtime/int)
       : m_port(port),
         m_address(static_cast<uint16_t>(address)),
@@ -73,7 +73,7 @@ class I2CDevTransport final : public I2CTransport {
         m_funcs(funcs) {}
 
   // A channel that did not come up: every transfer fails with setupError.
-  I2CDevTransport(frc::I2C::Port port, int setupError)
+  I2CDevTransport(Port port, int setupError)
       : m_port(port), m_address(0), m_fd(-1), m_funcs(0), m_setupError(setupError) {}
 
   ~I2CDevTransport() override {
@@ -182,7 +182,7 @@ class I2CDevTransport final : public I2CTransport {
     return result < 0 ? -result : 0;
   }
 
-  frc::I2C::Port m_port;
+  Port m_port;
   uint16_t m_address;
   std::shared_ptr<SysCalls> m_calls;
   int m_fd;
@@ -190,7 +190,7 @@ class I2CDevTransport final : public I2CTransport {
   int m_setupError = 0;
 };
 
-std::unique_ptr<I2CTransport> FailedChannel(frc::I2C::Port port, const std::string& path,
+std::unique_ptr<I2CTransport> FailedChannel(Port port, const std::string& path,
                                             int error) {
   detail::SetBusStatus(port, path, error);
   return std::make_unique<I2CDevTransport>(port, error);
@@ -206,7 +206,7 @@ void SetSysCallsForTesting(std::shared_ptr<SysCalls> calls) {
 
 namespace detail {
 
-std::unique_ptr<I2CTransport> OpenI2CDev(frc::I2C::Port port, int address,
+std::unique_ptr<I2CTransport> OpenI2CDev(Port port, int address,
                                          const std::string& path) {
   std::shared_ptr<SysCalls> calls = CurrentSysCalls();
   const int fd = calls->Open(path.c_str(), O_RDWR | O_CLOEXEC);

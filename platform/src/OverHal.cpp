@@ -9,14 +9,11 @@
 // its own: each transfer takes the HAL's route to the device attached at
 // (port, address) at that moment.
 
-#include <frc/I2C.h>
-#include <hal/I2C.h>
-#include <hal/SimDevice.h>
-#include <standin/Season.h>
+#include "PlatformNames.h"
 
 #include "SimDeviceKey.h"
 
-namespace hal {
+namespace STANDIN_HAL_NAMESPACE {
 
 // Out of line in the platform's HAL, so C++ there; a name and a C call here.
 SimDevice::SimDevice(const char* name, int index, int channel) {
@@ -25,9 +22,9 @@ SimDevice::SimDevice(const char* name, int index, int channel) {
   }
 }
 
-}  // namespace hal
+}  // namespace STANDIN_HAL_NAMESPACE
 
-namespace frc {
+namespace STANDIN_WPILIBC_NAMESPACE {
 
 I2C::I2C(Port port, int deviceAddress)
     : m_port(static_cast<HAL_I2CPort>(port)), m_deviceAddress(deviceAddress) {
@@ -66,4 +63,4 @@ I2C::Port I2C::GetPort() const { return static_cast<Port>(static_cast<HAL_I2CPor
 int I2C::GetDeviceAddress() const { return m_deviceAddress; }
 #endif
 
-}  // namespace frc
+}  // namespace STANDIN_WPILIBC_NAMESPACE

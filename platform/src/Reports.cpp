@@ -1,4 +1,4 @@
-#include <hal/DriverStation.h>
+#include "PlatformNames.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include <hal/SimDevice.h>
+#include "PlatformNames.h"
 
 #include <atomic>
 #include <cstring>
@@ -304,7 +304,7 @@ void HAL_EnumerateSimValues(HAL_SimDeviceHandle device, void* param,
 
 }  // extern "C"
 
-namespace hal {
+namespace STANDIN_HAL_NAMESPACE {
 
 SimDevice::SimDevice(const char* name, int index)
     : m_handle(name == nullptr
@@ -317,4 +317,4 @@ SimDevice::SimDevice(const char* name, int index, int channel)
                    ? 0
                    : HAL_CreateSimDevice(standin::detail::SimDeviceKey(name, index, channel).c_str())) {}
 
-}  // namespace hal
+}  // namespace STANDIN_HAL_NAMESPACE

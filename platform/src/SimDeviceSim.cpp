@@ -1,10 +1,20 @@
+#include <standin/Season.h>
+
+#if STANDIN_WPILIB_GROUP >= 2027
+#include <wpi/simulation/SimDeviceSim.hpp>
+#define STANDIN_SIM_NAMESPACE wpi::sim
+#else
 #include <frc/simulation/SimDeviceSim.h>
+#define STANDIN_SIM_NAMESPACE frc::sim
+#endif
+
+#include "PlatformNames.h"
 
 #include <vector>
 
 #include "SimDeviceKey.h"
 
-namespace frc::sim {
+namespace STANDIN_SIM_NAMESPACE {
 namespace {
 
 using ValueCallback = std::function<void(const char*, HAL_SimValueHandle, bool, const HAL_Value&)>;
@@ -19,12 +29,12 @@ SimDeviceSim::SimDeviceSim(const char* name, int index, int channel)
                                : HAL_GetSimDeviceHandle(
                                      standin::detail::SimDeviceKey(name, index, channel).c_str())) {}
 
-hal::SimValue SimDeviceSim::GetValue(const char* name) const {
-  return hal::SimValue(HAL_GetSimValueHandle(m_handle, name));
+STANDIN_HAL_NAMESPACE::SimValue SimDeviceSim::GetValue(const char* name) const {
+  return STANDIN_HAL_NAMESPACE::SimValue(HAL_GetSimValueHandle(m_handle, name));
 }
 
-hal::SimDouble SimDeviceSim::GetDouble(const char* name) const {
-  return hal::SimDouble(HAL_GetSimValueHandle(m_handle, name));
+STANDIN_HAL_NAMESPACE::SimDouble SimDeviceSim::GetDouble(const char* name) const {
+  return STANDIN_HAL_NAMESPACE::SimDouble(HAL_GetSimValueHandle(m_handle, name));
 }
 
 void SimDeviceSim::EnumerateValues(const ValueCallback& callback) const {
@@ -54,4 +64,4 @@ void SimDeviceSim::ResetData() {
   }
 }
 
-}  // namespace frc::sim
+}  // namespace STANDIN_SIM_NAMESPACE

@@ -2,7 +2,9 @@
 
 The stand-in (``python/standin``) goes first on the path; the package comes
 from ``python/src`` unless TINCTA_USE_INSTALLED is set, in which case the
-installed one is tested.
+installed one is tested. Every test runs in the season TINCTA_SEASON names
+(2026 by default), unless it names its own with a ``season`` parameter or
+fixture.
 """
 
 import os
@@ -31,35 +33,44 @@ settings.register_profile("tincta", database=None)
 settings.load_profile("tincta")
 
 
+DEFAULT_SEASON = int(os.environ.get("TINCTA_SEASON", "2026"))
+if DEFAULT_SEASON not in zoven_standin.SEASONS:
+    raise ValueError("TINCTA_SEASON=%d is not one of %s" % (DEFAULT_SEASON, zoven_standin.SEASONS))
+
+
+@pytest.fixture
+def season():
+    """The RobotPy season a test runs in; parametrize "season" to choose another."""
+    return DEFAULT_SEASON
+
+
 @pytest.fixture(autouse=True)
-def standin():
-    """A clean stand-in in the newest season; reset again afterwards."""
+def standin(season):
+    """A clean stand-in in the test's season; reset again afterwards."""
     zoven_standin.reset()
-    zoven_standin.useSeason(2026)
+    zoven_standin.useSeason(season)
     yield zoven_standin
     zoven_standin.reset()
-    zoven_standin.useSeason(2026)
+    zoven_standin.useSeason(DEFAULT_SEASON)
 
 
 @pytest.fixture
 def chip(standin):
     """The chip model at the onboard port."""
-    import wpilib
     from chip_model import ChipModel
     from tincta import Tincta
 
     model = ChipModel()
-    standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, model)
+    standin.attach(0, Tincta.kAddress, model)
     return model
 
 
 @pytest.fixture
-def configured(chip):
+def configured(chip, standin):
     """A sensor on the chip, constructed and configured, with the chip's log cleared."""
-    import wpilib
     from tincta import Tincta
 
-    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    sensor = Tincta(standin.port(0))
     chip.clearTransfers()
     yield sensor
     sensor.close()

@@ -17,9 +17,11 @@ if __name__ == "__main__":
     if not os.environ.get("TINCTA_USE_INSTALLED"):
         sys.path.insert(0, os.path.join(_PYTHON, "src"))
 
-import wpilib  # noqa: E402
 import zoven_standin  # noqa: E402
 from tincta import Tincta  # noqa: E402
+
+# The vectors' port names, the roboRIO's, as indexes: each season names its own.
+PORTS = {"kOnboard": 0, "kMXP": 1}
 
 DEFAULT_PATH = os.path.join(
     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -135,7 +137,7 @@ class Bench:
         self.device = RegisterFile()
         self.log: List[str] = []
         self.sensor: Optional[Tincta] = None
-        zoven_standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, self.device)
+        zoven_standin.attach(PORTS["kOnboard"], Tincta.kAddress, self.device)
         zoven_standin.addObserver(lambda t: self.log.append(formatTransfer(t)))
 
     def close(self) -> None:
@@ -177,7 +179,7 @@ def _step(bench: Bench, step: List[str]) -> Optional[str]:
     elif kind == "refuse":
         zoven_standin.refuseValue(args[0])
     elif kind == "new":
-        bench.sensor = Tincta(wpilib.I2C.Port[args[0]])
+        bench.sensor = Tincta(zoven_standin.port(PORTS[args[0]]))
     elif kind == "sim":
         device = "%s[0,%d]" % (Tincta.kSimDeviceName, Tincta.kAddress)
         if not zoven_standin.setSimValue(device, args[0], float(args[1])):

@@ -4,25 +4,25 @@
 import math
 
 import pytest
-import wpilib
 from hypothesis import given
 from hypothesis import strategies as st
 
 from tincta import CIEColor, ColorMatch
+from zoven_standin import Color
 
 RED = (1.0, 0.0, 0.0)
 GREEN = (0.0, 1.0, 0.0)
 
 
-@pytest.fixture(autouse=True)
-def midpointSeason(standin):
-    standin.useSeason(2023)
+@pytest.fixture
+def season():
+    return 2023  # a midpoint season
 
 
 def matcher(*targets, threshold=None):
     m = ColorMatch()
     for target in targets:
-        m.addColorMatch(wpilib.Color(*target))
+        m.addColorMatch(Color(*target))
     if threshold is not None:
         m.setConfidenceThreshold(threshold)
     return m
@@ -41,15 +41,15 @@ def matcher(*targets, threshold=None):
 )
 def test_closest(targets, colour, index, confidence):
     m = matcher(*targets)
-    result = m.matchClosestColor(wpilib.Color(*colour))
-    assert result.color == wpilib.Color(*targets[index])
+    result = m.matchClosestColor(Color(*colour))
+    assert result.color == Color(*targets[index])
     assert "%.6f" % result.confidence == confidence
 
 
 @pytest.mark.parametrize("targets", [(), (RED, GREEN)])
 @pytest.mark.parametrize("colour", [(-1.0, -1.0, -1.0)])
 def test_nothing_to_match_gives_the_darkest_colour(targets, colour):
-    result = matcher(*targets).matchClosestColor(wpilib.Color(*colour))
+    result = matcher(*targets).matchClosestColor(Color(*colour))
     assert result.confidence == 0.0 and result.name == ""
     assert result.color.red == 1 / 8192
 
@@ -61,21 +61,21 @@ def test_nothing_to_match_gives_the_darkest_colour(targets, colour):
 def test_threshold(threshold, stored, matches):
     m = matcher(RED, GREEN, threshold=threshold)
     assert m.getConfidenceThreshold() == stored
-    assert (m.matchColor(wpilib.Color(0.6, 0.3, 0.1)) is not None) == matches
+    assert (m.matchColor(Color(0.6, 0.3, 0.1)) is not None) == matches
 
 
 def test_a_nan_threshold_matches_nothing():
     m = matcher((0.6, 0.3, 0.1), threshold=math.nan)
     assert math.isnan(m.getConfidenceThreshold())
-    assert m.matchColor(wpilib.Color(0.6, 0.3, 0.1)) is None
+    assert m.matchColor(Color(0.6, 0.3, 0.1)) is None
 
 
 def test_named_targets_come_back_with_their_names():
     m = ColorMatch()
-    m.addColorMatch(wpilib.Color(*RED), "cone")
-    m.addColorMatch(wpilib.Color(*GREEN))
+    m.addColorMatch(Color(*RED), "cone")
+    m.addColorMatch(Color(*GREEN))
     assert [t.name for t in m.getTargets()] == ["cone", ""]
-    assert m.matchClosestColor(wpilib.Color(0.9, 0.1, 0.0)).name == "cone"
+    assert m.matchClosestColor(Color(0.9, 0.1, 0.0)).name == "cone"
     with pytest.raises(TypeError):
         m.addColorMatch((1.0, 0.0, 0.0))
 

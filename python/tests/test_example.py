@@ -12,8 +12,8 @@ import sys
 import types
 
 import pytest
-import wpilib
 
+import zoven_standin
 from tincta import Tincta
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,9 +23,10 @@ CAP = 60.0  # for a reader that never polls; not a wait
 
 @pytest.fixture(params=["model", "emulator"])
 def chips(request, standin):
-    """The intake's and the indexer's chips, on the onboard and MXP ports."""
+    """The intake's and the indexer's chips, on ports 0 and 1 (onboard and
+    MXP to 2026, PORT_0 and PORT_1 from 2027)."""
     made = []
-    for port in (wpilib.I2C.Port.kOnboard, wpilib.I2C.Port.kMXP):
+    for index in (0, 1):
         if request.param == "model":
             from chip_model import ChipModel
 
@@ -38,16 +39,24 @@ def chips(request, standin):
 
             chip = EmulatorChip(program)
             request.addfinalizer(chip.close)
-        standin.attach(port.value, Tincta.kAddress, chip)
+        standin.attach(index, Tincta.kAddress, chip)
         made.append(chip)
     return made
 
 
 @pytest.fixture
-def robot(chips, monkeypatch):
-    # As RobotPy runs it: robot.py is the main file, deploy/ lies beside it.
+def mainFolder(request, tmp_path):
+    """Where robot.py runs from: the example's folder, deploy/ beside it; an
+    empty folder when a test parametrizes it with "empty"."""
+    return str(tmp_path) if getattr(request, "param", None) == "empty" else EXAMPLE
+
+
+@pytest.fixture
+def robot(chips, mainFolder, monkeypatch):
+    # As RobotPy runs it: robot.py is the main file, and the robot is built
+    # (sensors, readers and targets) in the season the test chose.
     main = types.ModuleType("__main__")
-    main.__file__ = os.path.join(EXAMPLE, "robot.py")
+    main.__file__ = os.path.join(mainFolder, "robot.py")
     monkeypatch.setitem(sys.modules, "__main__", main)
     monkeypatch.syspath_prepend(EXAMPLE)
     module = importlib.import_module("robot")
@@ -59,9 +68,8 @@ def robot(chips, monkeypatch):
 
 
 def start(robot, chips):
-    """robotInit, then each chip measures something far off and grey, and
-    each reader takes that in: the first loop sees no piece anywhere."""
-    robot.robotInit()
+    """Each chip measures something far off and grey, and each reader takes
+    that in: the first loop sees no piece anywhere."""
     for chip, sensor in zip(chips, (robot.intake, robot.indexer)):
         chip.setRawCounts(1000, 1000, 1000, 100)
         chip.setProximity(100)
@@ -70,19 +78,21 @@ def start(robot, chips):
 
 
 def loop(robot, sensor):
-    """Let sensor's reader take in what its chip now shows, then run one loop."""
+    """Let sensor's reader take in what its chip now shows, then run one loop
+    as the season's TimedRobot does."""
     reader = sensor.reader
     assert reader.waitForPolls(reader.getReading().polls + 2, CAP)
-    robot.robotPeriodic()
+    zoven_standin.robotPeriodic(robot)
 
 
 def pieceReports(standin):
     return [r.text for r in standin.reports() if not r.error]
 
 
-@pytest.mark.parametrize("season", [2020, 2022, 2026])
+# One season of each API the example meets: DriverStation's reports (2020),
+# wpilib's camelCase ones (2022 to 2026), RobotPy's snake_case (2027).
+@pytest.mark.parametrize("season", [2020, 2022, 2027])
 def test_tells_pieces_apart_and_holds_them_through_a_wobble(robot, chips, standin, season):
-    standin.useSeason(season)
     intakeChip = chips[0]
     start(robot, chips)
     intake = robot.intake
@@ -157,14 +167,10 @@ def test_a_reset_is_healed_with_the_examples_settings(robot, chips, standin):
     assert robot.intake.piece == "green"
 
 
-def test_without_deployed_targets_pieces_are_seen_but_not_named(
-    robot, chips, standin, tmp_path, monkeypatch
-):
-    main = types.ModuleType("__main__")
-    main.__file__ = str(tmp_path / "robot.py")  # no deploy/ beside it
-    monkeypatch.setitem(sys.modules, "__main__", main)
-    robot.robotInit()
-    assert standin.errorTexts() == [str(tmp_path / "deploy" / "targets.json") + ": no such file"]
+@pytest.mark.parametrize("mainFolder", ["empty"], indirect=True)
+def test_without_deployed_targets_pieces_are_seen_but_not_named(robot, chips, standin, mainFolder):
+    expected = os.path.join(mainFolder, "deploy", "targets.json")
+    assert standin.errorTexts() == [expected + ": no such file"]
     chips[0].setRawCounts(9000, 3400, 2300, 1800)
     chips[0].setProximity(900)
     loop(robot, robot.intake)

@@ -8,9 +8,9 @@ import os
 import threading
 
 import pytest
-import wpilib
 
 from tincta import Tincta, TinctaReader
+from zoven_standin import port
 
 CAP = 60.0  # seconds; a cap for a reader that never polls, not a wait
 POLL = "read 07 15:"
@@ -79,7 +79,7 @@ def test_one_poll_is_one_transaction_and_its_reading_is_new_once(chip, configure
 
 def test_before_the_first_poll_there_is_no_measurement(chip, readers):
     chip.absent = True
-    reader = TinctaReader(Tincta(wpilib.I2C.Port.kOnboard))
+    reader = TinctaReader(Tincta(port(0)))
     readers.append(reader)
     reading = reader.getReading()
     assert not reading.hasMeasurement()
@@ -175,9 +175,9 @@ def test_after_a_settings_change_the_first_new_reading_is_measured_under_it(stan
 
     chip = EmulatorChip(program)
     try:
-        standin.attach(wpilib.I2C.Port.kOnboard.value, Tincta.kAddress, chip)
+        standin.attach(0, Tincta.kAddress, chip)
         chip.setRawCounts(8000, 8000, 8000, 800)
-        reader = TinctaReader(Tincta(wpilib.I2C.Port.kOnboard))
+        reader = TinctaReader(Tincta(port(0)))
         readers.append(reader)
         first = waitForReading(reader, lambda r: r.raw.red == 8000)
         reader.configureColorSensor(
@@ -247,7 +247,7 @@ def test_a_restore_that_fails_is_tried_again_and_publishes_no_zeros(chip, config
 
 def test_a_sensor_that_was_absent_at_start_is_restored_when_it_answers(chip, readers):
     chip.absent = True
-    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    sensor = Tincta(port(0))
     chip.powerOnReset()
     reader = TinctaReader(sensor)  # at the chip's own period, as after a reset above
     readers.append(reader)
@@ -286,7 +286,7 @@ def test_close_waits_for_the_transfer_in_flight(chip, configured):
 
 def test_simulation_readings_come_from_the_simulated_values(chip, standin, readers):
     standin.setSimulation(True)
-    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    sensor = Tincta(port(0))
     device = "ZOVEN Tincta[0,82]"
     standin.setSimValue(device, "Red", 11.0)
     standin.setSimValue(device, "Proximity", 22.0)
@@ -307,7 +307,7 @@ def test_without_a_sensor_it_reports_and_never_connects(standin, readers):
 
 def test_an_owned_sensor_is_closed_with_the_reader(standin):
     standin.setSimulation(True)
-    reader = TinctaReader(wpilib.I2C.Port.kOnboard)
+    reader = TinctaReader(port(0))
     reader.close()
     reader.close()
     import gc

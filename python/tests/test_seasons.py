@@ -4,11 +4,12 @@ chosen, so a call of another season's API fails here."""
 
 import gc
 
+import hal
 import pytest
-import wpilib
 
 import zoven_standin
 from tincta import ColorMatch, Tincta, TargetFile, Target
+from zoven_standin import port
 
 SEASONS = zoven_standin.SEASONS
 DEVICE = "ZOVEN Tincta[1,82]"
@@ -16,13 +17,16 @@ DEVICE = "ZOVEN Tincta[1,82]"
 
 @pytest.mark.parametrize("season", SEASONS)
 def test_simulation_creates_the_five_values_with_the_seasons_flag(season, standin):
-    standin.useSeason(season)
     standin.setSimulation(True)
-    sensor = Tincta(wpilib.I2C.Port.kMXP)
+    sensor = Tincta(port(1))
     values = standin.simValues(DEVICE)
     assert [v.name for v in values] == ["Red", "Green", "Blue", "IR", "Proximity"]
-    # 2020: readonly=False; from 2021 the direction kInput, which is 0.
-    flag = False if season == 2020 else 0
+    # 2020: readonly=False; from 2021 the direction kInput, which is 0; from
+    # 2027 the enumerator Direction.INPUT itself, which is no int.
+    if season >= zoven_standin.SNAKE_CASE:
+        flag = hal.SimDevice.Direction.INPUT
+    else:
+        flag = False if season == 2020 else 0
     assert all(type(v.direction) is type(flag) and v.direction == flag for v in values)
     assert all(v.value == 0.0 for v in values)
     standin.setSimValue(DEVICE, "Green", 250.9)
@@ -35,8 +39,7 @@ def test_simulation_creates_the_five_values_with_the_seasons_flag(season, standi
 
 @pytest.mark.parametrize("season", SEASONS)
 def test_a_missing_sensor_is_reported_through_the_seasons_call(season, standin):
-    standin.useSeason(season)
-    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    sensor = Tincta(port(0))
     assert standin.reports() == [
         zoven_standin.Report(True, "Could not find ZOVEN color sensor", False)
     ]
@@ -47,7 +50,6 @@ def test_a_missing_sensor_is_reported_through_the_seasons_call(season, standin):
 def test_colours_are_built_from_floats(season, standin):
     # From 2024 wpilib.Color(1, 0, 0) is the 0-255 constructor; a target file
     # written with whole numbers must still give pure red.
-    standin.useSeason(season)
     matcher = ColorMatch.fromTargetFile(
         TargetFile(0.5, [Target("red", 1, 0, 0), Target("green", 0, 1, 0)])
     )
@@ -59,11 +61,11 @@ def test_colours_are_built_from_floats(season, standin):
 
 @pytest.mark.parametrize(
     "season, grey, dark",
-    [(2020, 2731, 1), (2023, 2731, 1), (2024, 2732, 0), (2026, 2732, 0)],
+    [(2020, 2731, 1), (2023, 2731, 1), (2024, 2732, 0), (2026, 2732, 0), (2027, 2732, 0)],
 )
 def test_normalised_colour_rounds_as_the_seasons_color(season, grey, dark, standin):
-    # Midpoint of the 1/4096 step before 2024 (as frc::Color), its top after.
-    standin.useSeason(season)
+    # Midpoint of the 1/4096 step before 2024 (as frc::Color), its top after
+    # (wpiutil.Color in 2027 alpha 6 still rounds up).
     color = Tincta.toColor(Tincta.RawColor(100, 100, 100, 0))
     assert round(color.red * 8192) == grey
     black = Tincta.toColor(Tincta.RawColor(0, 0, 0, 0))
@@ -77,8 +79,8 @@ def test_the_port_must_be_an_i2c_port(port):
 
 
 def test_a_port_that_cannot_be_opened_works_as_a_missing_sensor(standin):
-    standin.setOpenFailure(wpilib.I2C.Port.kOnboard.value, RuntimeError("port in use"))
-    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    standin.setOpenFailure(0, RuntimeError("port in use"))
+    sensor = Tincta(port(0))
     assert standin.errorTexts() == ["Could not find ZOVEN color sensor"]
     assert sensor.getRawColor() == Tincta.RawColor(0, 0, 0, 0)
     assert sensor.getSnapshot() is None
@@ -100,7 +102,7 @@ def test_a_transfer_that_raises_counts_as_failed(chip, configured):
 
 
 def test_closing_twice_and_using_a_closed_sensor(chip):
-    sensor = Tincta(wpilib.I2C.Port.kOnboard)
+    sensor = Tincta(port(0))
     sensor.close()
     sensor.close()
     assert sensor.getProximity() == 0

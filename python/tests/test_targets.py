@@ -6,11 +6,11 @@ import json
 import os
 
 import pytest
-import wpilib
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from tincta import ColorMatch, TargetFileError, checkTargetName, loadTargetFile, parseTargetFile
+from zoven_standin import Color
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -71,10 +71,10 @@ def test_a_good_file_and_its_named_matches(tmp_path, standin):
     matcher = ColorMatch.loadDeployedTargetFile("targets.json")
     assert matcher.getConfidenceThreshold() == 0.9
     assert [(t.name, t.color) for t in matcher.getTargets()] == [
-        ("cone", wpilib.Color(0.5, 0.4, 0.1)),
-        ("cube", wpilib.Color(0.3, 0.2, 0.5)),
+        ("cone", Color(0.5, 0.4, 0.1)),
+        ("cube", Color(0.3, 0.2, 0.5)),
     ]
-    result = matcher.matchColor(wpilib.Color(0.3, 0.2, 0.5))
+    result = matcher.matchColor(Color(0.3, 0.2, 0.5))
     assert result is not None and result.name == "cube" and result.confidence > 0.99
 
 
@@ -108,7 +108,6 @@ def test_before_2022_the_deploy_directory_is_beside_the_main_file(season, standi
     import sys
     import types
 
-    standin.useSeason(season)
     main = types.ModuleType("__main__")
     main.__file__ = "/home/lvuser/py/robot.py"
     monkeypatch.setitem(sys.modules, "__main__", main)

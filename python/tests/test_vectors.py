@@ -7,12 +7,12 @@ import subprocess
 import sys
 
 import pytest
-import wpilib
 import zoven_standin
 
 import shared_vectors
 from tincta import CIEColor, ColorMatch, Tincta, TinctaReader
 from tincta._reader import Reading
+from zoven_standin import Color, port
 
 VECTORS = shared_vectors.load(os.environ.get("TINCTA_VECTORS", shared_vectors.DEFAULT_PATH))
 
@@ -26,7 +26,7 @@ def sensorReading(register, data, call):
     bench = shared_vectors.Bench()
     try:
         bench.device.set(register, data)
-        bench.sensor = Tincta(wpilib.I2C.Port.kOnboard)
+        bench.sensor = Tincta(port(0))
         return call(bench.sensor)
     finally:
         bench.close()
@@ -76,7 +76,6 @@ def cppColumn(line):
 @pytest.mark.parametrize("season", MIDPOINT_SEASONS)
 @lines("colour")
 def test_normalised_colour(line, season, standin):
-    standin.useSeason(season)
     raw = Tincta.RawColor(*(int(t) for t in line.given), 0)
     assert eighths(Tincta.toColor(raw)) == [int(t) for t in cppColumn(line)]
 
@@ -84,7 +83,6 @@ def test_normalised_colour(line, season, standin):
 @pytest.mark.parametrize("season", MIDPOINT_SEASONS)
 @lines("rgb")
 def test_cie_to_srgb(line, season, standin):
-    standin.useSeason(season)
     xyz = CIEColor(*(float(t) for t in line.given))
     assert eighths(xyz.toRGB()) == [int(t) for t in cppColumn(line)]
 
@@ -92,12 +90,11 @@ def test_cie_to_srgb(line, season, standin):
 @pytest.mark.parametrize("season", MIDPOINT_SEASONS)
 @lines("match")
 def test_match(line, season, standin):
-    standin.useSeason(season)
     matcher = ColorMatch()
-    targets = [wpilib.Color(1.0, 0.0, 0.0), wpilib.Color(0.0, 1.0, 0.0)]
+    targets = [Color(1.0, 0.0, 0.0), Color(0.0, 1.0, 0.0)]
     for target in targets:
         matcher.addColorMatch(target)
-    result = matcher.matchClosestColor(wpilib.Color(*(float(t) for t in line.given)))
+    result = matcher.matchClosestColor(Color(*(float(t) for t in line.given)))
     index, confidence = cppColumn(line)
     assert result.color == targets[int(index)]
     assert "%.6f" % result.confidence == confidence
@@ -107,7 +104,7 @@ def test_match(line, season, standin):
 def test_configuration_writes(line):
     bench = shared_vectors.Bench()
     try:
-        bench.sensor = Tincta(wpilib.I2C.Port.kOnboard)
+        bench.sensor = Tincta(port(0))
         del bench.log[:]
         shared_vectors.call(bench.sensor, line.given[0], line.given[1:])
         written = ["%s=%s" % (entry[6:8], entry[10:12]) for entry in bench.log]
@@ -167,7 +164,7 @@ def test_defaults_and_start_up():
     assert settingsText(Tincta.kDefaultSettings) == defaults.expected
     bench = shared_vectors.Bench()
     try:
-        bench.sensor = Tincta(wpilib.I2C.Port.kOnboard)
+        bench.sensor = Tincta(port(0))
         assert settingsText(bench.sensor.getSettings()) == defaults.expected
         written = [
             "%s=%s" % (entry[6:8], entry[10:12]) for entry in bench.log if entry.startswith("write ")
@@ -180,7 +177,7 @@ def test_defaults_and_start_up():
 def test_age_before_any_measurement():
     (line,) = VECTORS.of("age")
     assert (line.given, line.expected) == (["none"], ["longest"])
-    none = Reading(Tincta.RawColor(0, 0, 0, 0), wpilib.Color(0, 0, 0), 0, 0.0, 0, 0, False, False)
+    none = Reading(Tincta.RawColor(0, 0, 0, 0), Color(0, 0, 0), 0, 0.0, 0, 0, False, False)
     assert none.age() == math.inf
 
 

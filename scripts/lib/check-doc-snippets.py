@@ -47,6 +47,11 @@ CPP_PRELUDE = """\
 #include <optional>
 #include <string>
 #include <utility>
+#if __has_include(<wpi/system/Errors.hpp>)
+#include <wpi/hardware/bus/I2C.hpp>
+#include <wpi/system/Errors.hpp>
+#include <wpi/util/Color.hpp>
+#else
 #if __has_include(<frc/Errors.h>)
 #include <frc/Errors.h>
 #else
@@ -54,6 +59,7 @@ CPP_PRELUDE = """\
 #endif
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
+#endif
 #include <zoven/CIEColor.h>
 #include <zoven/ColorMatch.h>
 #include <zoven/Tincta.h>

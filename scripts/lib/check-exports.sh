@@ -3,12 +3,12 @@
 # expected binary format, exports the public API, hides the internals and
 # (for Windows) needs none of MinGW's runtime DLLs.
 #
-# FORMAT: elf-arm (libTincta.so for the robot controller) or
-#         pe-x86-64 (Tincta.dll for the desktop simulation).
+# FORMAT: elf-arm (libTincta.so for the roboRIO), elf-aarch64 (for
+#         Systemcore) or pe-x86-64 (Tincta.dll for the desktop simulation).
 set -euo pipefail
 
-format=${1:?usage: check-exports.sh elf-arm|pe-x86-64 LIBRARY}
-lib=${2:?usage: check-exports.sh elf-arm|pe-x86-64 LIBRARY}
+format=${1:?usage: check-exports.sh elf-arm|elf-aarch64|pe-x86-64 LIBRARY}
+lib=${2:?usage: check-exports.sh elf-arm|elf-aarch64|pe-x86-64 LIBRARY}
 [ -f "$lib" ] || { echo "check-exports: $lib not found" >&2; exit 1; }
 
 # Public classes whose members must be exported, and internals that must not
@@ -27,6 +27,12 @@ case "$format" in
       fail "not an ELF 32-bit ARM EABI5 shared object"
     symbols=$(arm-linux-gnueabi-nm -D --defined-only "$lib" | awk '{print $NF}' |
               arm-linux-gnueabi-c++filt)
+    ;;
+  elf-aarch64)
+    [[ $description == *"ELF 64-bit LSB shared object, ARM aarch64"* ]] ||
+      fail "not an ELF 64-bit ARM shared object"
+    symbols=$(aarch64-linux-gnu-nm -D --defined-only "$lib" | awk '{print $NF}' |
+              aarch64-linux-gnu-c++filt)
     ;;
   pe-x86-64)
     [[ $description == *"PE32+ executable (DLL)"*"x86-64"* ]] ||

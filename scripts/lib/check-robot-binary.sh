@@ -2,11 +2,12 @@
 # check-robot-binary.sh PROGRAM [ARGS...]: check that a program built for the
 # robot controller starts there, whichever season's system image it runs on.
 #
-# It must be a 32-bit ARM EABI5 ELF; the highest versions of the C library
+# It must be a 32-bit ARM EABI5 ELF (the roboRIO) or a 64-bit ARM one
+# (Systemcore, from 2027); the highest versions of the C library
 # (GLIBC_), C++ runtime (GLIBCXX_, CXXABI_) and GCC support library (GCC_)
 # symbols it needs are named and held to the oldest runtime of any season in
 # cmake/seasons.tsv (a static program needs none); and it must start under
-# qemu-arm (a static one with no ARM libraries to lean on), run with ARGS
+# qemu-arm or qemu-aarch64 (a static one with no ARM libraries to lean on), run with ARGS
 # (default --version).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -20,7 +21,13 @@ fail() { echo "check-robot-binary: $program: $*" >&2; exit 1; }
 
 description=$(file -bL "$program")
 echo "$program: $description"
-[[ $description == *"ELF 32-bit LSB"*"ARM, EABI5"* ]] || fail "not a 32-bit ARM EABI5 ELF"
+if [[ $description == *"ELF 32-bit LSB"*"ARM, EABI5"* ]]; then
+  triple=arm-linux-gnueabi qemu=qemu-arm
+elif [[ $description == *"ELF 64-bit LSB"*"ARM aarch64"* ]]; then
+  triple=aarch64-linux-gnu qemu=qemu-aarch64
+else
+  fail "not a 32-bit ARM EABI5 or a 64-bit ARM ELF"
+fi
 
 # The oldest runtime of any season: the smallest limit in each column.
 limit() {
@@ -30,9 +37,9 @@ limit() {
 }
 declare -A limits=([GLIBC]=$(limit 8) [GLIBCXX]=$(limit 6) [CXXABI]=$(limit 7))
 
-needed=$(arm-linux-gnueabi-readelf -d "$program" 2>/dev/null | awk '/\(NEEDED\)/ {print $NF}' |
+needed=$("$triple-readelf" -d "$program" 2>/dev/null | awk '/\(NEEDED\)/ {print $NF}' |
          tr -d '[]' | tr '\n' ' ')
-versions=$(arm-linux-gnueabi-readelf -V "$program" 2>/dev/null |
+versions=$("$triple-readelf" -V "$program" 2>/dev/null |
            awk '/Version needs section/ {on=1}
                 on { for (i = 1; i < NF; i++) if ($i == "Name:") print $(i + 1) }' | sort -u)
 if [ -z "$needed" ] && [ -z "$versions" ]; then
@@ -57,8 +64,8 @@ done
 # A static program starts with no ARM sysroot at all; one that loads shared
 # libraries gets the cross toolchain's, whose versions were checked above.
 sysroot=()
-[ -z "$needed" ] || sysroot=(-L /usr/arm-linux-gnueabi)
-output=$(qemu-arm "${sysroot[@]}" "$program" "$@") || fail "did not start under qemu-arm"
-echo "qemu-arm $program $*:"
+[ -z "$needed" ] || sysroot=(-L "/usr/$triple")
+output=$("$qemu" "${sysroot[@]}" "$program" "$@") || fail "did not start under $qemu"
+echo "$qemu $program $*:"
 sed 's/^/  /' <<<"$output"
 echo "check-robot-binary: $program OK"

@@ -58,6 +58,15 @@ import_library "$bin/TinctaTestBench.dll" 'TinctaTestBench_' "$work/TinctaTestBe
 season="$(sed -n 's/^TINCTA_WPILIB_SEASON:STRING=//p' "$build/CMakeCache.txt")"
 rounding="$(awk -F'\t' -v s="${season:-2020}" '$1 == s { print $4 }' "$TINCTA_ROOT/cmake/seasons.tsv")"
 ceiling=0
+# The plain headers name the platform's classes as the season does. Up to
+# 2026 the source tree's stand-in headers (2020's names, C++17) serve; 2027
+# renamed them, so its build's gathered headers are taken, in C++23 (clang
+# 14 calls it c++2b).
+if [ "${season:-2020}" -ge 2027 ]; then
+  consumer_std=c++2b consumer_platform="$build/platform/include"
+else
+  consumer_std=c++17 consumer_platform="$TINCTA_ROOT/platform/include"
+fi
 [ "$rounding" = ceiling ] && ceiling=1
 
 log "MSVC-ABI consumer: clang for x86_64-pc-windows-msvc, lld-link, Tincta.lib"
@@ -81,14 +90,14 @@ wine_msvcrt=/usr/include/wine/wine/msvcrt
 [ -f "$wine_msvcrt/stdio.h" ] || die "wine's msvcrt headers are needed (Debian: libwine-dev)"
 libcxx=/usr/lib/llvm-14/include/c++/v1
 [ -f "$libcxx/string" ] || die "libc++'s headers are needed (Debian: libc++-14-dev)"
-"$clang" --target=x86_64-pc-windows-msvc -fms-compatibility -fms-extensions -std=c++17 -O2 \
+"$clang" --target=x86_64-pc-windows-msvc -fms-compatibility -fms-extensions -std="$consumer_std" -O2 \
   -Wall -Wextra -Werror -nostdinc \
   -isystem "$TINCTA_ROOT/tests/msvc/cxx-shim" -isystem "$libcxx" \
   -isystem "$("${clang%++-14}-14" -print-resource-dir)/include" \
   -isystem "$wine_msvcrt" -isystem /usr/include/wine/wine/windows \
   "-DWINE_MSVCRT_MATH_H=<$wine_msvcrt/math.h>" "-DWINE_MSVCRT_TIME_H=<$wine_msvcrt/time.h>" \
   -D_LIBCPP_NO_VCRUNTIME \
-  -I"$TINCTA_ROOT/include" -I"$TINCTA_ROOT/platform/include" \
+  -I"$TINCTA_ROOT/include" -I"$consumer_platform" \
   -c "$TINCTA_ROOT/tests/msvc/InlineConsumer.cpp" -o "$work/InlineConsumer.obj"
 echo "InlineConsumer.obj: the plain headers compiled to the inline classes for the MSVC ABI"
 

@@ -4,24 +4,28 @@
 # load_seasons: fills SEASONS (every season, in table order) and, by season,
 #   SEASON_GROUP (binary group), SEASON_CXX (C++ standard), SEASON_PLATFORMS
 #   (binary platforms, space-separated), SEASON_LIMITS (the robot runtime's
-#   highest symbol versions: "GLIBCXX_x CXXABI_y GLIBC_z") and SEASON_JAVA
-#   (Java group). TINCTA_VENDOR_SEASONS (seasons separated by spaces or
+#   highest symbol versions: "GLIBCXX_x CXXABI_y GLIBC_z"), SEASON_JAVA
+#   (Java group) and SEASON_YEAR_FIELD and SEASON_YEAR (the vendor JSON's
+#   season field, frcYear or wpilibYear, and its value). TINCTA_VENDOR_SEASONS (seasons separated by spaces or
 #   commas) narrows SEASONS; an unknown one is an error naming the known ones.
 load_seasons() {
   local table="$TINCTA_ROOT/cmake/seasons.tsv"
-  local season group cxx rounding platforms glibcxx cxxabi glibc java rest
+  local season group cxx rounding platforms glibcxx cxxabi glibc java year rest
   SEASONS=()
   declare -gA SEASON_GROUP=() SEASON_CXX=() SEASON_PLATFORMS=() SEASON_LIMITS=() SEASON_JAVA=()
+  declare -gA SEASON_YEAR_FIELD=() SEASON_YEAR=()
   [ -f "$table" ] || die "no seasons table at $table"
-  while IFS=$'\t' read -r season group cxx rounding platforms glibcxx cxxabi glibc java rest; do
+  while IFS=$'\t' read -r season group cxx rounding platforms glibcxx cxxabi glibc java year rest; do
     case "$season" in '#'* | '') continue ;; esac
-    [ -n "$java" ] || die "$table: the row of season $season has too few columns"
+    [[ "$year" == *:?* ]] || die "$table: the row of season $season has too few columns"
     SEASONS+=("$season")
     SEASON_GROUP[$season]=$group
     SEASON_CXX[$season]=$cxx
     SEASON_PLATFORMS[$season]=${platforms//,/ }
     SEASON_LIMITS[$season]="GLIBCXX_$glibcxx CXXABI_$cxxabi GLIBC_$glibc"
     SEASON_JAVA[$season]=$java
+    SEASON_YEAR_FIELD[$season]=${year%%:*}
+    SEASON_YEAR[$season]=${year#*:}
   done <"$table"
   [ ${#SEASONS[@]} -gt 0 ] || die "$table lists no season"
   if [ -n "${TINCTA_VENDOR_SEASONS:-}" ]; then
@@ -47,10 +51,14 @@ group_seasons() {
 # The binary platforms the scripts know: the preset that builds each (with
 # "-debug" for its debug build) and the folder in its zips where the
 # platform's build tooling looks (native-utils' platformPath).
-declare -A PLATFORM_PRESET=([linuxathena]=arm [linuxarm64]=arm64 [linuxx86-64]=host
-                            [windowsx86-64]=windows)
-declare -A PLATFORM_ZIP_DIR=([linuxathena]=linux/athena [linuxarm64]=linux/arm64
-                             [linuxx86-64]=linux/x86-64 [windowsx86-64]=windows/x86-64)
+declare -A PLATFORM_PRESET=([linuxathena]=arm [linuxsystemcore]=systemcore [linuxarm64]=arm64
+                            [linuxx86-64]=host [windowsx86-64]=windows)
+declare -A PLATFORM_ZIP_DIR=([linuxathena]=linux/athena [linuxsystemcore]=linux/systemcore
+                             [linuxarm64]=linux/arm64 [linuxx86-64]=linux/x86-64
+                             [windowsx86-64]=windows/x86-64)
+# The robot controllers: their libraries are held to the season's robot
+# runtime (the table's symbol version limits).
+ROBOT_PLATFORMS=(linuxathena linuxsystemcore)
 
 # cached_season DIR: the season a configured build is of (2020 for one
 # configured before seasons existed).

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The pure-Python library for RobotPy: its pytest suites against the stand-in
-# of RobotPy's wpilib and hal (every season's API), the transfer logs compared
-# line by line with the C++ library's, the game-piece example on the C++
-# sensor emulator's traffic (through a pipe), the wheel and sdist built offline twice
-# to the same bytes, and the wheel installed into a fresh virtual environment
-# where the suites, the game-piece example among them, run against it.
+# of RobotPy's wpilib, wpiutil and hal (every season's API), the transfer logs
+# compared line by line with the C++ library's, the game-piece example on the
+# C++ sensor emulator's traffic (through a pipe), the wheel and sdist built
+# offline twice to the same bytes, and the wheel installed into a fresh
+# virtual environment where the suites, the game-piece example among them,
+# run against it. The season-specific tests cover every season each time;
+# the rest run over RobotPy 2026 from the sources and over RobotPy 2027
+# (snake_case) from the installed wheel.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages "${HOST_PACKAGES[@]}" python3 python3-pytest python3-hypothesis python3-build \
@@ -41,5 +44,5 @@ case "$installed" in
   "$out/venv/"*) ;;
   *) die "the venv imports tincta from $installed" ;;
 esac
-TINCTA_USE_INSTALLED=1 "$out/venv/bin/python" -m pytest -q -p no:cacheprovider \
+TINCTA_USE_INSTALLED=1 TINCTA_SEASON=2027 "$out/venv/bin/python" -m pytest -q -p no:cacheprovider \
   "$TINCTA_ROOT/python/tests"

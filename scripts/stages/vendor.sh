@@ -6,7 +6,8 @@
 # season's C++ standard), link it against each of the season's packaged
 # libraries (release and debug) and the stand-in of the season's binary group
 # under the platform's library names, and run it under qemu-arm
-# (linuxathena), qemu-aarch64 (linuxarm64) and on this machine (linuxx86-64);
+# (linuxathena), qemu-aarch64 (linuxsystemcore, linuxarm64) and on this
+# machine (linuxx86-64);
 # compile the Java robot example against each season's packaged jar; and run
 # a program built for the MSVC ABI against each binary group's
 # windowsx86-64 zip (Tincta.dll and Tincta.lib) under wine
@@ -37,10 +38,12 @@ trap 'rm -rf "$work"' EXIT
 # Compilers and runners of the Linux platforms.
 declare -A CXX=(
   [linuxathena]="arm-linux-gnueabi-g++ -march=armv7-a -mfpu=vfpv3 -mfloat-abi=softfp -Wno-psabi"
+  [linuxsystemcore]="aarch64-linux-gnu-g++ -D__FIRST_SYSTEMCORE__=1"
   [linuxarm64]=aarch64-linux-gnu-g++
   [linuxx86-64]=g++)
 declare -A RUN=(
   [linuxathena]="qemu-arm -L /usr/arm-linux-gnueabi"
+  [linuxsystemcore]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
   [linuxarm64]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
   [linuxx86-64]=env)
 
@@ -80,10 +83,35 @@ robot_programs() {
   done
 }
 
+# refused_elsewhere SEASON: from 2027 the Linux library must refuse to load
+# beside a wpilibc of another alpha (whose wpi::ReportErrorV differs; see
+# src/PlatformGuard.cpp). Stands for one: the stand-in's wpilibc without its
+# reports, under the same name; the robot program must then stop at start-up
+# naming the missing symbol.
+refused_elsewhere() {
+  local season=$1 w="$work/$1/linuxx86-64" build other
+  build="$(build_dir host "${SEASON_GROUP[$1]}")"
+  other="$work/$season/other-wpilibc"
+  mkdir -p "$other"
+  log "season $season: the library refuses a wpilibc whose wpi::ReportErrorV is another alpha's"
+  g++ -std=c++"${SEASON_CXX[$season]}" -shared -fPIC -O1 -I"$build/platform/include" \
+    platform/src/I2C.cpp platform/src/SimDeviceSim.cpp -o "$other/libwpilibc.so" \
+    -L"$build/platform" -lwpiHal -lwpiutil
+  local output status=0
+  output="$(LD_LIBRARY_PATH="$w/linuxx86-64/${PLATFORM_ZIP_DIR[linuxx86-64]}/shared:$other:$build/platform" \
+            "$w/robot-linuxx86-64" 2>&1)" || status=$?
+  [ "$status" -ne 0 ] && grep -q "undefined symbol: _ZN3wpi12ReportErrorV" <<<"$output" ||
+    die "season $season: the library loaded beside another wpilibc (exit $status): $output"
+  echo "refused at start-up: $(grep -o 'undefined symbol: [^ ]*' <<<"$output" | head -1)"
+}
+
 for season in "${SEASONS[@]}"; do
   for platform in ${SEASON_PLATFORMS[$season]}; do
     case "$platform" in linux*) robot_programs "$season" "$platform" ;; esac
   done
+  if [ "$season" -ge 2027 ]; then
+    refused_elsewhere "$season"
+  fi
 done
 
 # A Java robot program resolves the jar from the JSON alone: its Maven

@@ -2,8 +2,9 @@
 # Desktop simulation deliverable: cross build for Windows x86-64 with MinGW,
 # every test suite run under wine, a check of Tincta.dll's format, exports
 # and imports, and a program built for the MSVC ABI that uses it through
-# Tincta.lib, run under wine; for the 2020 season (the default) and for the
-# current one (2026), which share the wine prefix.
+# Tincta.lib, run under wine; for the current season (2026). Every other
+# binary group's DLL is built, and run by the same MSVC-ABI program under
+# wine, in the vendor stage.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build file googletest libcli11-dev nlohmann-json3-dev \
@@ -19,7 +20,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-cmake --preset windows
+cmake --preset windows-2026
 
 # Creating the prefix takes a while; do it alongside the build.
 boot_pid=
@@ -30,17 +31,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   boot_pid=$!
   trap '[ -n "$boot_pid" ] && kill "$boot_pid" 2>/dev/null; true' EXIT
 fi
-cmake --build --preset windows
+cmake --build --preset windows-2026
 if [ -n "$boot_pid" ]; then
   wait "$boot_pid" || { cat "$WINEPREFIX.log" >&2; die "wineboot failed"; }
   boot_pid=
   wineserver --wait
 fi
 
-cmake --preset windows-2026
-cmake --build --preset windows-2026
-
-for preset in windows windows-2026; do
+for preset in windows-2026; do
   log "$preset"
   ctest --preset "$preset"
   log "checking $preset's Tincta.dll"

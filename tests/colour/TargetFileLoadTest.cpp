@@ -152,14 +152,20 @@ TEST(TargetFileLoadTest, ErrorLinesShowOnlyPrintableText) {
   EXPECT_NE(error.find("t\\x1B[31m.json: unknown key \"\\x1B[2J\""), std::string::npos) << error;
 }
 
-#if defined(__arm__) && defined(__linux__)
+#if defined(__FIRST_SYSTEMCORE__) || (defined(__arm__) && defined(__linux__))
 // A build for the robot controller looks where deploy copies files, wherever
-// the program was started.
+// the program was started: WPILib's fixed folder on the roboRIO, and from
+// 2027 on Systemcore.
+#if defined(__FIRST_SYSTEMCORE__)
+constexpr const char* kRobotDeployFolder = "/home/systemcore/deploy";
+#else
+constexpr const char* kRobotDeployFolder = "/home/lvuser/deploy";
+#endif
 TEST(TargetFileLoadTest, TheRobotControllersDeployFolderIsFixed) {
-  EXPECT_EQ(ColorMatch::GetDeployDirectory(), "/home/lvuser/deploy");
+  EXPECT_EQ(ColorMatch::GetDeployDirectory(), kRobotDeployFolder);
   std::string error;
   EXPECT_FALSE(ColorMatch::LoadDeployedTargetFile("tincta-absent.json", error));
-  EXPECT_EQ(error, "/home/lvuser/deploy/tincta-absent.json: no such file");
+  EXPECT_EQ(error, std::string(kRobotDeployFolder) + "/tincta-absent.json: no such file");
 }
 #else
 // In simulation the deploy folder is src/main/deploy under the working

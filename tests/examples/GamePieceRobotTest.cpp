@@ -23,7 +23,7 @@ using zoven::emulator::SensorEmulator;
 constexpr auto kCap = std::chrono::seconds(30);  // For a reader that never polls; not a wait.
 
 // From 2022 the driver station shows a report's code name before its text.
-#if __has_include(<frc/Errors.h>)
+#if __has_include(<frc/Errors.h>) || __has_include(<wpi/system/Errors.hpp>)
 const std::string kWarning = "Warning: ";
 const std::string kError = "Error: ";
 #else
@@ -42,6 +42,8 @@ class GamePieceRobotTest : public ::testing::Test {
     m_indexer->SetClock(SensorEmulator::SteadyClock());
     m_intake->SetProximity(100);
     m_indexer->SetProximity(100);
+    // The robot sets itself up as it is constructed: after the chips.
+    m_robot = std::make_unique<Robot>(TINCTA_ROBOT_EXAMPLE_DIR "/src/main/deploy");
   }
   // Let sensor's reader take in what its chip now shows, then run one loop.
   void Loop(PieceSensor& sensor) {
@@ -50,16 +52,14 @@ class GamePieceRobotTest : public ::testing::Test {
     m_robot->RobotPeriodic();
   }
 
-  std::shared_ptr<SensorEmulator> m_intake = SensorEmulator::Attach(frc::I2C::kOnboard);
-  std::shared_ptr<SensorEmulator> m_indexer = SensorEmulator::Attach(frc::I2C::kMXP);
-  // The example's own deploy folder, as a GradleRIO simulation started in the
-  // example's folder finds it.
-  std::unique_ptr<Robot> m_robot =
-      std::make_unique<Robot>(TINCTA_ROBOT_EXAMPLE_DIR "/src/main/deploy");
+  std::shared_ptr<SensorEmulator> m_intake = SensorEmulator::Attach(kIntakePort);
+  std::shared_ptr<SensorEmulator> m_indexer = SensorEmulator::Attach(kIndexerPort);
+  // On the example's own deploy folder, as a GradleRIO simulation started in
+  // the example's folder finds it.
+  std::unique_ptr<Robot> m_robot;
 };
 
 TEST_F(GamePieceRobotTest, TellsPiecesApartAndHoldsThemThroughAWobble) {
-  m_robot->RobotInit();
   PieceSensor& intake = m_robot->GetIntake();
   m_intake->SetRawCounts(9000, 3400, 2300, 1800);  // red, but nothing near yet
 
@@ -101,7 +101,6 @@ TEST_F(GamePieceRobotTest, TellsPiecesApartAndHoldsThemThroughAWobble) {
 }
 
 TEST_F(GamePieceRobotTest, EachSensorHasItsOwnReader) {
-  m_robot->RobotInit();
   m_intake->SetRawCounts(2100, 6800, 900, 2000);  // yellow
   m_intake->SetProximity(800);
   m_indexer->SetRawCounts(300, 8000, 3500, 1500);  // green
@@ -122,7 +121,6 @@ TEST_F(GamePieceRobotTest, EachSensorHasItsOwnReader) {
 TEST_F(GamePieceRobotTest, WithoutDeployedTargetsPiecesAreSeenButNotNamed) {
   m_robot.reset();  // One robot owns the two sensors at a time.
   m_robot = std::make_unique<Robot>("/nonexistent/deploy");
-  m_robot->RobotInit();
   const std::vector<std::string> reports = standin::GetDriverStationReports();
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports[0], kError + "/nonexistent/deploy/targets.json: no such file");

@@ -43,12 +43,12 @@ class Robot {
     if (auto match = m_matcher.MatchNamedColor(reading.color)) {
       return match->name;
     }
-    const frc::Color rgb = zoven::CIEColor(50, 50, 50).ToRGB();
+    const zoven::platform::Color rgb = zoven::CIEColor(50, 50, 50).ToRGB();
     return rgb.red > 0.5 ? "bright" : "none";
   }
 
  private:
-  zoven::TinctaReader m_reader{frc::I2C::kOnboard};
+  zoven::TinctaReader m_reader{zoven::platform::kPorts[0]};
   zoven::ColorMatch m_matcher;
 };
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include <frc/I2C.h>
+#include <standin/Ports.h>
 #include <standin/Bus.h>
 #include <standin/Simulation.h>
 #include <zoven/Tincta.h>
@@ -24,7 +24,7 @@ Chips& TheChips() {
   return chips;
 }
 
-bool IsPort(int32_t port) { return port == frc::I2C::kOnboard || port == frc::I2C::kMXP; }
+bool IsPort(int32_t port) { return standin::IsValidPort(static_cast<standin::Port>(port)); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ int32_t TinctaTestBench_AttachChip(int32_t port, uint32_t red, uint32_t green, u
     return -1;
   }
   try {
-    auto chip = SensorEmulator::Attach(static_cast<frc::I2C::Port>(port));
+    auto chip = SensorEmulator::Attach(static_cast<standin::Port>(port));
     chip->SetRawCounts(red, green, blue, ir);
     chip->SetProximity(proximity);
     const std::lock_guard<std::mutex> lock(TheChips().mutex);
@@ -67,7 +67,7 @@ void TinctaTestBench_DetachChip(int32_t port) {
   if (!IsPort(port)) {
     return;
   }
-  standin::DetachDevice(static_cast<frc::I2C::Port>(port), zoven::Tincta::kAddress);
+  standin::DetachDevice(static_cast<standin::Port>(port), zoven::Tincta::kAddress);
   const std::lock_guard<std::mutex> lock(TheChips().mutex);
   TheChips().byPort.erase(port);
 }

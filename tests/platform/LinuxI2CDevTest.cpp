@@ -19,6 +19,7 @@
 #include <hal/I2C.h>
 #include <standin/Bus.h>
 #include <standin/SysCalls.h>
+#include "../SeasonPorts.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ TEST_F(LinuxI2CDevTest, PortsOpenTheControllersAdaptersUnlessPointedElsewhere) {
   { frc::I2C mxp(frc::I2C::kMXP, kAddress); }
   standin::SetBusDevicePath(frc::I2C::kOnboard, "/dev/i2c-1");
   { frc::I2C board(frc::I2C::kOnboard, kAddress); }
-  EXPECT_THAT(m_kernel->opened, ElementsAre("/dev/i2c-2", "/dev/i2c-1", "/dev/i2c-1"));
+  EXPECT_THAT(m_kernel->opened, ElementsAre(zoven::test::kFirstPortFile, zoven::test::kSecondPortFile,
+                                            "/dev/i2c-1"));
   for (const int flags : m_kernel->openFlags) {
     EXPECT_EQ(flags, O_RDWR | O_CLOEXEC);
   }

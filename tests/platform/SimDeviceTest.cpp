@@ -108,7 +108,7 @@ TEST_F(SimDeviceTest, OnlyAnOutputValueIsReadonlyToTheSimulator) {
   hal::SimDevice device(kName, 0, 0x52);
   const struct {
     const char* name;
-    int32_t direction;
+    hal::SimDevice::Direction direction;
     HAL_Bool readonly;
   } cases[] = {
       {"Input", hal::SimDevice::kInput, 0},
@@ -121,8 +121,9 @@ TEST_F(SimDeviceTest, OnlyAnOutputValueIsReadonlyToTheSimulator) {
     ASSERT_TRUE(value);
     EXPECT_EQ(HAL_GetSimValueReadonly(value), c.readonly);
   }
-  static_assert(hal::SimDevice::kInput == 0 && hal::SimDevice::kOutput == 1 &&
-                    hal::SimDevice::kBidir == 2 && HAL_SimValueInput == 0 &&
+  static_assert(static_cast<int>(hal::SimDevice::kInput) == 0 &&
+                    static_cast<int>(hal::SimDevice::kOutput) == 1 &&
+                    static_cast<int>(hal::SimDevice::kBidir) == 2 && HAL_SimValueInput == 0 &&
                     HAL_SimValueOutput == 1 && HAL_SimValueBidir == 2,
                 "the directions keep the platform's numbers");
 }

@@ -20,6 +20,7 @@
 #include "TargetFile.h"
 #include "Threshold.h"
 #include "ToolProcess.h"
+#include "../SeasonPorts.h"
 
 namespace zoven::tool {
 namespace {
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, ProbeTest,
     ::testing::Values(
         ProbeCase{"healthy", {}, 0, {"identity 0xC2 accepted", "Status byte 0x20", "reset was seen"}},
-        ProbeCase{"mxp", {"--port", "mxp"}, 0, {"port mxp", "identity 0xC2 accepted"}},
+        ProbeCase{"second_port", {"--port", test::kSecondPortName}, 0,
+                  {std::string("port ") + test::kSecondPortName, "identity 0xC2 accepted"}},
         ProbeCase{"absent",
                   {"--fault", "absent"},
                   1,

@@ -23,6 +23,7 @@
 #include "DemoScene.h"
 #include "TargetFile.h"
 #include "ToolProcess.h"
+#include "../SeasonPorts.h"
 
 namespace zoven::tool {
 namespace {
@@ -408,7 +409,7 @@ TEST(CommandLineTest, VersionHelpAndUnknownCommands) {
     }
   }
 
-  const ToolRun unknown = RunTool({"--port", "mxp", "paint"});
+  const ToolRun unknown = RunTool({"--port", test::kSecondPortName, "paint"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_THAT(unknown.err, HasSubstr("unknown command 'paint'"));
 }
@@ -460,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"pulses_too_many", {"config", "--pulses", "300"},
                         "--pulses: must be a whole number from 0 to 255, got '300'"},
         CommandLineCase{"unknown_port", {"--port", "spi", "probe"},
-                        "--port: must be one of onboard, mxp; got 'spi'"},
+                        test::kSpiPortRefusal},
         CommandLineCase{"unknown_format", {"read", "--format", "xml"},
                         "--format: must be one of text, json, csv; got 'xml'"},
         CommandLineCase{"threshold_nan", {"match", "--targets", "t.json", "--threshold", "nan"},
@@ -558,10 +559,10 @@ TEST(BusTest, ThePortNamesTheFileAndBusOverridesIt) {
     std::string file;
   };
   const std::vector<Case> cases = {
-      {{"--bus", "probe"}, "/dev/i2c-2"},
-      {{"--port", "mxp", "--bus", "probe"}, "/dev/i2c-1"},
-      {{"probe", "--port", "mxp", "--bus"}, "/dev/i2c-1"},
-      {{"--port", "mxp", "--bus", "/nonexistent/i2c-7", "probe"}, "/nonexistent/i2c-7"},
+      {{"--bus", "probe"}, test::kFirstPortFile},
+      {{"--port", test::kSecondPortName, "--bus", "probe"}, test::kSecondPortFile},
+      {{"probe", "--port", test::kSecondPortName, "--bus"}, test::kSecondPortFile},
+      {{"--port", test::kSecondPortName, "--bus", "/nonexistent/i2c-7", "probe"}, "/nonexistent/i2c-7"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args);

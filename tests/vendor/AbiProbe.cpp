@@ -10,9 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include <frc/I2C.h>
-#include <frc/util/Color.h>
-#include <hal/SimDevice.h>
+#include <zoven/TinctaPlatform.h>
 #if __has_include(<frc/ErrorBase.h>)
 #define PROBE_ERROR_BASE 1
 #include <frc/DriverStation.h>
@@ -48,16 +46,17 @@ int main() {
   PRINT_TYPE(frc::Error);
   PRINT_TYPE(frc::ErrorBase);
 #endif
-  PRINT_TYPE(frc::I2C);
-  PRINT_TYPE(frc::Color);
-  PRINT_TYPE(hal::SimDevice);
-  PRINT_TYPE(hal::SimDouble);
+  // The season's own classes (frc::I2C, wpi::I2C, ...), under the library's names for them.
+  PRINT_TYPE(zoven::platform::I2C);
+  PRINT_TYPE(zoven::platform::Color);
+  PRINT_TYPE(zoven::platform::SimDevice);
+  PRINT_TYPE(zoven::platform::SimDouble);
   PRINT_TYPE(HAL_Value);
   PRINT_TYPE(zoven::Tincta);
   PRINT_TYPE(zoven::ColorMatch);
   PRINT_TYPE(zoven::CIEColor);
   // Colours as this set of headers rounds them (the rule changed in 2024).
-  const frc::Color probe(0.0, 0.1, 0.5);
+  const zoven::platform::Color probe(0.0, 0.1, 0.5);
   std::printf("%-24s %.17g %.17g %.17g\n", "Color(0.0, 0.1, 0.5)", probe.red, probe.green,
               probe.blue);
 #if defined(PROBE_ERROR_BASE)

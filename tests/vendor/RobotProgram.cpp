@@ -5,7 +5,7 @@
 // (frc::I2C and its HAL calls), the driver-station report (HAL_SendError;
 // through wpi::Twine up to 2021), the error state up to 2021 (frc::ErrorBase's
 // table of virtual functions) and simulated devices (hal::SimDevice). Builds
-// against every season's headers (C++17 to 2022, C++20 from 2023). Prints one
+// against every season's headers (C++17 to 2022, C++20 from 2023, C++23 in 2027). Prints one
 // line per check; exits 1 on a failure.
 //
 // The register model and the simulator's side use the stand-in's additions
@@ -18,9 +18,22 @@
 #include <string>
 #include <vector>
 
+// Each season's names, as a team's program of that season writes them.
+#if __has_include(<wpi/hardware/bus/I2C.hpp>)
+#include <wpi/hal/SimDevice.h>
+#include <wpi/hardware/bus/I2C.hpp>
+#include <wpi/util/Color.hpp>
+using Color = wpi::util::Color;
+constexpr wpi::I2C::Port kFirstPort = wpi::I2C::Port::PORT_0;
+constexpr wpi::I2C::Port kSecondPort = wpi::I2C::Port::PORT_1;
+#else
 #include <frc/I2C.h>
 #include <frc/util/Color.h>
 #include <hal/SimDevice.h>
+using Color = frc::Color;
+constexpr frc::I2C::Port kFirstPort = frc::I2C::kOnboard;
+constexpr frc::I2C::Port kSecondPort = frc::I2C::kMXP;
+#endif
 #include <standin/Bus.h>
 #include <standin/Reports.h>
 #include <standin/Simulation.h>
@@ -92,22 +105,22 @@ class RegisterModel : public standin::I2CDevice {
   uint8_t m_registers[0x20] = {};
 };
 
-bool SameColor(const frc::Color& a, const frc::Color& b) {
+bool SameColor(const Color& a, const Color& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
 void RegisterModelOnOnboardPort() {
   auto model = std::make_shared<RegisterModel>();
-  standin::AttachDevice(frc::I2C::kOnboard, zoven::Tincta::kAddress, model);
+  standin::AttachDevice(kFirstPort, zoven::Tincta::kAddress, model);
   {
-    zoven::Tincta sensor(frc::I2C::kOnboard);
+    zoven::Tincta sensor(kFirstPort);
     Check(!model->writes.empty() && model->writes.front() == std::make_pair(0x00, 0x07),
           "construction writes the default configuration, main control first");
     const zoven::Tincta::RawColor raw = sensor.GetRawColor();
     Check(raw.red == kRed && raw.green == kGreen && raw.blue == kBlue && raw.ir == kIR,
           "raw counts read through the platform's channel");
     Check(sensor.GetProximity() == kProximity, "proximity read through the platform's channel");
-    Check(SameColor(sensor.GetColor(), frc::Color(0.6, 0.3, 0.1)), "colour from the counts");
+    Check(SameColor(sensor.GetColor(), Color(0.6, 0.3, 0.1)), "colour from the counts");
     const auto snapshot = sensor.GetSnapshot();
     Check(snapshot && snapshot->proximity == kProximity && snapshot->color.red == kRed,
           "one-transaction snapshot");
@@ -123,21 +136,21 @@ void RegisterModelOnOnboardPort() {
 #endif
 
     zoven::ColorMatch matcher;
-    // Doubles: from 2023 frc::Color(int, int, int) takes 0..255.
-    matcher.AddColorMatch(frc::Color(1.0, 0.0, 0.0));
-    matcher.AddColorMatch(frc::Color(0.0, 1.0, 0.0));
+    // Doubles: from 2023 the colour's (int, int, int) constructor takes 0..255.
+    matcher.AddColorMatch(Color(1.0, 0.0, 0.0));
+    matcher.AddColorMatch(Color(0.0, 1.0, 0.0));
     double confidence = 0.0;
-    const frc::Color closest = matcher.MatchClosestColor(sensor.GetColor(), confidence);
-    Check(SameColor(closest, frc::Color(1.0, 0.0, 0.0)) && confidence > 0.6, "matcher finds red");
+    const Color closest = matcher.MatchClosestColor(sensor.GetColor(), confidence);
+    Check(SameColor(closest, Color(1.0, 0.0, 0.0)) && confidence > 0.6, "matcher finds red");
   }
-  standin::DetachDevice(frc::I2C::kOnboard, zoven::Tincta::kAddress);
+  standin::DetachDevice(kFirstPort, zoven::Tincta::kAddress);
 }
 
 void MissingSensorIsReported() {
   standin::ClearDriverStationReports();
   standin::SetReportsEchoedToStderr(false);
   {
-    zoven::Tincta absent(frc::I2C::kMXP);
+    zoven::Tincta absent(kSecondPort);
     Check(absent.GetRawColor() == zoven::Tincta::RawColor(0, 0, 0, 0), "absent sensor reads zero");
   }
   const std::vector<std::string> reports = standin::GetDriverStationReports();
@@ -149,7 +162,7 @@ void MissingSensorIsReported() {
 void SimulatedSensor() {
   standin::SetSimDevicesEnabled(true);
   {
-    zoven::Tincta sensor(frc::I2C::kMXP);
+    zoven::Tincta sensor(kSecondPort);
     const HAL_SimDeviceHandle device = HAL_GetSimDeviceHandle("ZOVEN Tincta[1,82]");
     Check(device != 0, "simulated device registered as \"ZOVEN Tincta[1,82]\"");
     const char* names[] = {"Red", "Green", "Blue", "IR", "Proximity"};
@@ -165,7 +178,7 @@ void SimulatedSensor() {
     const zoven::Tincta::RawColor raw = sensor.GetRawColor();
     Check(raw.red == 400 && raw.green == 300 && raw.blue == 300, "simulated counts");
     Check(sensor.GetIR() == 77.5 && sensor.GetProximity() == 900, "simulated IR and proximity");
-    Check(SameColor(sensor.GetColor(), frc::Color(0.4, 0.3, 0.3)), "simulated colour");
+    Check(SameColor(sensor.GetColor(), Color(0.4, 0.3, 0.3)), "simulated colour");
   }
   Check(HAL_GetSimDeviceHandle("ZOVEN Tincta[1,82]") == 0,
         "the simulated device is freed with the sensor");
@@ -175,8 +188,8 @@ void SimulatedSensor() {
 }  // namespace
 
 int main() {
-  standin::SetBusDevicePath(frc::I2C::kOnboard, "");
-  standin::SetBusDevicePath(frc::I2C::kMXP, "");
+  standin::SetBusDevicePath(kFirstPort, "");
+  standin::SetBusDevicePath(kSecondPort, "");
   RegisterModelOnOnboardPort();
   MissingSensorIsReported();
   SimulatedSensor();

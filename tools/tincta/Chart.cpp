@@ -145,7 +145,7 @@ std::optional<PlanePoint> ReadingOnPlane(double red, double green, double blue) 
   return OnPlane(red / sum, green / sum, blue / sum);
 }
 
-AcceptedRegion AcceptedAround(const frc::Color& target, double threshold) {
+AcceptedRegion AcceptedAround(const zoven::platform::Color& target, double threshold) {
   AcceptedRegion region;
   region.centre = OnPlane(target.red, target.green, target.blue);
   // Accepted: |target - reading| / sqrt 2 < 1 - T. The reading is on the
@@ -279,7 +279,7 @@ std::string ChartSvg(const ChartInput& input) {
   svg += "<g class=\"regions\" clip-path=\"url(#plane)\">\n";
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
-    const frc::Color colour(t.red, t.green, t.blue);
+    const zoven::platform::Color colour(t.red, t.green, t.blue);
     const AcceptedRegion region = AcceptedAround(colour, input.threshold);
     if (region.empty) {
       continue;
@@ -293,7 +293,7 @@ std::string ChartSvg(const ChartInput& input) {
 
   if (!input.samples.empty()) {
     svg += "<g class=\"samples\" fill=\"#333333\" fill-opacity=\"0.5\">\n";
-    for (const frc::Color& s : input.samples) {
+    for (const zoven::platform::Color& s : input.samples) {
       if (const auto p = ReadingOnPlane(s.red, s.green, s.blue)) {
         svg += "<circle cx=\"" + Px(PixelX(p->x)) + "\" cy=\"" + Px(PixelY(p->y)) +
                "\" r=\"2\"/>\n";
@@ -304,7 +304,7 @@ std::string ChartSvg(const ChartInput& input) {
 
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
-    const frc::Color colour(t.red, t.green, t.blue);
+    const zoven::platform::Color colour(t.red, t.green, t.blue);
     const PlanePoint at = OnPlane(colour.red, colour.green, colour.blue);
     const double legendY = legendTop + kLegendLine * static_cast<double>(i + 1);
     svg += "<g class=\"target\" id=\"target-" + std::to_string(i) + "\" data-name=\"" +

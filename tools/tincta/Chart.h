@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include <frc/util/Color.h>
+#include <zoven/TinctaPlatform.h>
 
 #include "TargetFile.h"
 
@@ -45,12 +45,12 @@ struct AcceptedRegion {
 };
 
 /// The region around target colour (as the matcher holds it) at threshold.
-AcceptedRegion AcceptedAround(const frc::Color& target, double threshold);
+AcceptedRegion AcceptedAround(const zoven::platform::Color& target, double threshold);
 
 /// The readings of a `read --format csv` (or `match --format csv`) log: the
 /// red, green and blue columns of every row whose status is ok.
 struct SampleLog {
-  std::vector<frc::Color> samples;
+  std::vector<zoven::platform::Color> samples;
   std::string error;  ///< One line naming the line at fault; empty when parsed.
 };
 SampleLog ParseSampleLog(std::string_view bytes);
@@ -60,7 +60,7 @@ struct ChartInput {
   const TargetFile* file = nullptr;
   double threshold = 0.0;
   std::string title;                ///< Shown at the top, e.g. the file's name.
-  std::vector<frc::Color> samples;  ///< Drawn as dots under the targets.
+  std::vector<zoven::platform::Color> samples;  ///< Drawn as dots under the targets.
 };
 
 /// The chart as a standalone SVG document.

@@ -323,10 +323,10 @@ constexpr double kMovedSpread = 0.02;
 
 // What calibrate learnt from its readings.
 struct Calibration {
-  std::vector<frc::Color> samples;  ///< The usable readings' colours.
+  std::vector<zoven::platform::Color> samples;  ///< The usable readings' colours.
   Tally tally;
   int dark = 0;
-  frc::Color mean;
+  zoven::platform::Color mean;
   double spread = 0.0;  ///< The farthest sample from mean, in the matcher's distance.
 };
 
@@ -388,16 +388,16 @@ void TakeSamples(Device& device, const CalibrateOptions& calibrate, Console& con
 // as the matcher holds it, each sample's distance as the matcher measures it.
 void Average(Calibration& result) {
   double sum[3] = {0, 0, 0};
-  for (const frc::Color& c : result.samples) {
+  for (const zoven::platform::Color& c : result.samples) {
     sum[0] += c.red;
     sum[1] += c.green;
     sum[2] += c.blue;
   }
   const auto n = static_cast<double>(result.samples.size());
-  result.mean = frc::Color(sum[0] / n, sum[1] / n, sum[2] / n);
+  result.mean = zoven::platform::Color(sum[0] / n, sum[1] / n, sum[2] / n);
   ColorMatch alone;
   alone.AddColorMatch(result.mean);
-  for (const frc::Color& c : result.samples) {
+  for (const zoven::platform::Color& c : result.samples) {
     double confidence = 0.0;
     alone.MatchClosestColor(c, confidence);
     result.spread = std::max(result.spread, 1.0 - confidence);

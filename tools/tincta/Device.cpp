@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <thread>
 
+#if __has_include(<wpi/simulation/SimDeviceSim.hpp>)
+#include <wpi/simulation/SimDeviceSim.hpp>
+using SimDeviceSim = wpi::sim::SimDeviceSim;
+#else
 #include <frc/simulation/SimDeviceSim.h>
+using SimDeviceSim = frc::sim::SimDeviceSim;
+#endif
 #include <standin/Reports.h>
 #include <standin/Simulation.h>
 #include <zoven/emulator/SensorEmulator.h>
@@ -64,7 +70,7 @@ std::string BusFailureReason(const ConstructionFacts& facts) {
   return {};
 }
 
-std::string PortDeviceFile(frc::I2C::Port port) {
+std::string PortDeviceFile(standin::Port port) {
   // The stand-in's defaults are the controller's own files; nothing else
   // in the tool knows them.
   standin::ResetBusDevicePaths();
@@ -123,8 +129,7 @@ Device::Device(const DeviceOptions& options)
   if (options.backend == Backend::kBus) {
     m_facts.bus = standin::GetBusStatus(options.port);
   }
-  frc::sim::SimDeviceSim sim(Tincta::kSimDeviceName, static_cast<int>(options.port),
-                             Tincta::kAddress);
+  SimDeviceSim sim(Tincta::kSimDeviceName, static_cast<int>(options.port), Tincta::kAddress);
   m_facts.simulated = static_cast<bool>(sim);
   if (m_facts.simulated) {
     const char* names[] = {Tincta::kSimRedName, Tincta::kSimGreenName, Tincta::kSimBlueName,

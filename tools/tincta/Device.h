@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <frc/I2C.h>
-#include <hal/SimDevice.h>
+#include <standin/Ports.h>
+#include <zoven/TinctaPlatform.h>
 #include <standin/Bus.h>
 #include <zoven/Tincta.h>
 
@@ -46,15 +46,15 @@ constexpr std::array<Named<Fault>, 7> kFaultNames = {{
 }};
 
 /// The controller's I2C ports as the command line spells them.
-constexpr std::array<Named<frc::I2C::Port>, 2> kPortNames = {{
-    {"onboard", frc::I2C::kOnboard},
-    {"mxp", frc::I2C::kMXP},
+constexpr std::array<Named<standin::Port>, standin::kPortCount> kPortNames = {{
+    {standin::kPorts[0].name, standin::kPorts[0].port},
+    {standin::kPorts[1].name, standin::kPorts[1].port},
 }};
 
 /// How to reach the sensor.
 struct DeviceOptions {
   Backend backend = Backend::kEmulated;
-  frc::I2C::Port port = frc::I2C::kOnboard;
+  standin::Port port = standin::kPorts[0].port;
   std::string busPath;                ///< For kBus: the device file; empty for the port's own.
   std::optional<double> sceneTime;    ///< Hold the scene at this time instead of letting it run.
   Fault fault = Fault::kNone;         ///< For kEmulated.
@@ -86,7 +86,7 @@ std::string BusFailureReason(const ConstructionFacts& facts);
 
 /// The i2c-dev device file of port on the robot controller, as its HAL
 /// opens it: /dev/i2c-2 for onboard, /dev/i2c-1 for MXP.
-std::string PortDeviceFile(frc::I2C::Port port);
+std::string PortDeviceFile(standin::Port port);
 
 /// An open sensor. Construct one per command; not copyable.
 class Device {
@@ -135,7 +135,7 @@ class Device {
   std::optional<std::chrono::system_clock::time_point> m_lastStamp;
   ConstructionFacts m_facts;
   std::unique_ptr<Tincta> m_sensor;
-  hal::SimDouble m_simValues[5];
+  zoven::platform::SimDouble m_simValues[5];
 };
 
 }  // namespace zoven::tool

@@ -9,15 +9,15 @@ TargetMatcher::TargetMatcher(const TargetFile& file, double threshold)
   m_indexOf.reserve(file.targets.size());
   for (std::size_t i = 0; i < file.targets.size(); ++i) {
     const Target& target = file.targets[i];
-    const frc::Color colour(target.red, target.green, target.blue);
+    const zoven::platform::Color colour(target.red, target.green, target.blue);
     m_matcher.AddColorMatch(colour);
     m_indexOf.emplace(KeyOf(colour.red, colour.green, colour.blue), i);
   }
 }
 
-MatchResult TargetMatcher::Match(const frc::Color& colour) {
+MatchResult TargetMatcher::Match(const zoven::platform::Color& colour) {
   MatchResult result;
-  const frc::Color best = m_matcher.MatchClosestColor(colour, result.confidence);
+  const zoven::platform::Color best = m_matcher.MatchClosestColor(colour, result.confidence);
   result.pass = result.confidence > m_threshold;
   if (result.pass) {
     const auto found = m_indexOf.find(KeyOf(best.red, best.green, best.blue));

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include <frc/util/Color.h>
+#include <zoven/TinctaPlatform.h>
 #include <zoven/ColorMatch.h>
 
 #include "ReadingFormat.h"
@@ -22,7 +22,7 @@ class TargetMatcher {
 
   /// The closest target's confidence, whether it passes, and its name when
   /// it does.
-  MatchResult Match(const frc::Color& colour);
+  MatchResult Match(const zoven::platform::Color& colour);
 
  private:
   const TargetFile& m_file;

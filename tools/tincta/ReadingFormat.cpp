@@ -53,7 +53,7 @@ std::string_view StatusText(const Reading& r) {
   return r.restartFailed ? kResetUnrecoveredText : kResetText;
 }
 
-void AppendColour3(std::string& out, const frc::Color& c, int digits, char separator) {
+void AppendColour3(std::string& out, const zoven::platform::Color& c, int digits, char separator) {
   AppendFixed(out, c.red, digits);
   out += separator;
   AppendFixed(out, c.green, digits);
@@ -66,7 +66,7 @@ constexpr int kColourDecimals = 6;
 constexpr int kCieDecimals = 4;
 constexpr int kConfidenceDecimals = 6;
 
-void AppendJsonColour(std::string& out, const frc::Color& c) {
+void AppendJsonColour(std::string& out, const zoven::platform::Color& c) {
   out += "\"color\":{\"red\":";
   AppendJsonFixed(out, c.red, kColourDecimals);
   out += ",\"green\":";
@@ -108,7 +108,7 @@ bool AppendCsvHead(std::string& out, const Reading& r, int valueFields) {
 }
 
 void AppendSwatch(std::string& out, const Reading& r) {
-  const frc::Color c = DisplayColour(r.cieX, r.cieY, r.cieZ);
+  const zoven::platform::Color c = DisplayColour(r.cieX, r.cieY, r.cieZ);
   out += "\x1b[48;2;";
   AppendUnsigned(out, static_cast<uint64_t>(To8Bit(c.red)));
   out += ';';
@@ -140,7 +140,7 @@ void DeriveColours(Reading& reading) {
   reading.cieZ = cie.GetZ();
 }
 
-frc::Color DisplayColour(double x, double y, double z) {
+zoven::platform::Color DisplayColour(double x, double y, double z) {
   return CIEColor(x, y, z).ScaledToFullScale().ToRGB();
 }
 

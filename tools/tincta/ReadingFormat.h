@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include <frc/util/Color.h>
+#include <zoven/TinctaPlatform.h>
 #include <zoven/Tincta.h>
 
 #include "Names.h"
@@ -42,7 +42,7 @@ struct Reading {
   std::chrono::system_clock::time_point time;
   ReadingStatus status = ReadingStatus::kOk;
   Tincta::RawColor raw{0, 0, 0, 0};
-  frc::Color color;  ///< The normalised colour.
+  zoven::platform::Color color;  ///< The normalised colour.
   double cieX = 0.0;
   double cieY = 0.0;
   double cieZ = 0.0;
@@ -64,7 +64,7 @@ struct MatchResult {
 /// The colour a swatch shows for a reading's CIE values, scaled to full
 /// scale (CIEColor::ScaledToFullScale): bright readings show their hue at
 /// full brightness, dim ones stay dim.
-frc::Color DisplayColour(double x, double y, double z);
+zoven::platform::Color DisplayColour(double x, double y, double z);
 
 /// A bar of proximity's share of the 11-bit range.
 std::string ProximityBar(uint32_t proximity);

@@ -188,7 +188,7 @@ struct GlobalOptions {
   std::vector<std::string> busFile;  // "" with a bare --bus.
   bool busEmpty = false;             // --bus "" or --bus=.
   bool sim = false;
-  std::optional<frc::I2C::Port> port;
+  std::optional<standin::Port> port;
   std::optional<double> sceneTime;
   std::optional<Fault> fault;
 };
@@ -202,7 +202,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& globals) {
   auto* sim = app.add_flag("--sim", globals.sim, "Platform simulation; the scene sets its values");
   globals.bus->excludes(sim);
   AddNamed(app, "--port", kPortNames, globals.port, "The I2C port the sensor is wired to")
-      ->default_str(NameOf(kPortNames, frc::I2C::kOnboard));
+      ->default_str(NameOf(kPortNames, standin::kPorts[0].port));
   app.add_option_function<double>(
          "--scene-time", [&globals](double seconds) { globals.sceneTime = seconds; },
          "Hold the wheel at this time, in seconds")
@@ -359,7 +359,7 @@ std::string ToDevice(const GlobalOptions& globals, DeviceOptions& device) {
   } else if (globals.sim) {
     device.backend = Backend::kSim;
   }
-  device.port = globals.port.value_or(frc::I2C::kOnboard);
+  device.port = globals.port.value_or(standin::kPorts[0].port);
   device.sceneTime = globals.sceneTime;
   device.fault = globals.fault.value_or(Fault::kNone);
   return {};
@@ -391,9 +391,10 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
       "colours. Without --bus or --sim it talks to an emulated sensor looking at a\n"
       "turning wheel of red, green, blue and yellow segments and a gap, 1 s each:\n"
       "red centred at 0 s, green 1, blue 2, yellow 3, gap 4 (--scene-time holds it).\n"
-      "A bare --bus opens the port's own device file on the robot controller:\n"
-      "onboard " + PortDeviceFile(frc::I2C::kOnboard) + ", mxp " +
-          PortDeviceFile(frc::I2C::kMXP) + "; --bus FILE opens FILE instead.",
+      "A bare --bus opens the port's own device file on the robot controller:\n" +
+          std::string(standin::kPorts[0].name) + " " + PortDeviceFile(standin::kPorts[0].port) +
+          ", " + standin::kPorts[1].name + " " + PortDeviceFile(standin::kPorts[1].port) +
+          "; --bus FILE opens FILE instead.",
       "tincta"};
   app.require_subcommand(1);
   app.fallthrough();

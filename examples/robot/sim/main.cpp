@@ -1,5 +1,6 @@
-// Runs the game-piece robot in simulation, as a timed robot would: RobotInit,
-// then RobotPeriodic every 20 ms. On a robot, frc::StartRobot<Robot>() does
+// Runs the game-piece robot in simulation, as a timed robot would: the robot
+// is constructed, then RobotPeriodic runs every 20 ms. On a robot,
+// frc::StartRobot<Robot>() (wpi::StartRobot in 2027) does
 // this. Emulated sensors stand in on both ports: pieces of each colour pass
 // the intake and then the indexer, one wobbles at the edge of the proximity
 // range, one matches no target, and the intake sensor browns out half-way,
@@ -15,7 +16,6 @@
 #include <string>
 #include <thread>
 
-#include <frc/I2C.h>
 #include <standin/Reports.h>
 #include <zoven/emulator/SensorEmulator.h>
 
@@ -71,12 +71,11 @@ int main(int argc, char** argv) {
   // The robot's driver-station messages are printed below with their times.
   standin::SetReportsEchoedToStderr(false);
 
-  const auto intakeChip = zoven::emulator::SensorEmulator::Attach(frc::I2C::kOnboard);
-  const auto indexerChip = zoven::emulator::SensorEmulator::Attach(frc::I2C::kMXP);
+  const auto intakeChip = zoven::emulator::SensorEmulator::Attach(kIntakePort);
+  const auto indexerChip = zoven::emulator::SensorEmulator::Attach(kIndexerPort);
   // The project's own deploy folder, also when this runs on the controller's
   // architecture (under an emulator), where the library names the robot's.
   Robot robot{"src/main/deploy"};
-  robot.RobotInit();
 
   uint64_t resetsShown = 0;
   std::size_t reportsShown = 0;

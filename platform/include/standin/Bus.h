@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include <frc/I2C.h>
+#include <standin/Ports.h>
 
 namespace standin {
 
@@ -30,9 +30,9 @@ class I2CDevice {
 
 /// Attach device at (port, address); channels opened there afterwards talk to
 /// it. Replaces an earlier attachment. Channels already open keep theirs.
-void AttachDevice(frc::I2C::Port port, int address, std::shared_ptr<I2CDevice> device);
+void AttachDevice(Port port, int address, std::shared_ptr<I2CDevice> device);
 /// Remove the device attached at (port, address), if any.
-void DetachDevice(frc::I2C::Port port, int address);
+void DetachDevice(Port port, int address);
 
 /// The direction of a transfer.
 enum class TransferKind {
@@ -43,7 +43,7 @@ enum class TransferKind {
 /// One transfer as a channel made it. data is valid during the callback only:
 /// for a read the bytes in the caller's buffer afterwards, for a write the byte sent.
 struct Transfer {
-  frc::I2C::Port port;   ///< The channel's bus.
+  Port port;   ///< The channel's bus.
   int address;           ///< The channel's 7-bit device address.
   TransferKind kind;     ///< Read or write.
   int registerAddress;   ///< First register addressed.
@@ -67,11 +67,11 @@ void RemoveTransferObserver(int id);
 /// (defaults: kOnboard /dev/i2c-2, kMXP /dev/i2c-1, as on the robot controller).
 /// An empty path keeps channels on port off i2c-dev: without an attached
 /// device every transfer fails, which is what tests of that path want.
-void SetBusDevicePath(frc::I2C::Port port, const std::string& path);
+void SetBusDevicePath(Port port, const std::string& path);
 /// Restore both ports' default device files.
 void ResetBusDevicePaths();
 /// The i2c-dev device file port uses.
-std::string GetBusDevicePath(frc::I2C::Port port);
+std::string GetBusDevicePath(Port port);
 
 /// How the most recent i2c-dev channel on a port came up.
 struct BusStatus {
@@ -84,7 +84,7 @@ struct BusStatus {
   int lastTransferError = 0;
 };
 /// The status of the last i2c-dev channel opened on port.
-BusStatus GetBusStatus(frc::I2C::Port port);
+BusStatus GetBusStatus(Port port);
 
 /// A short phrase for an errno from opening or using an i2c-dev file, for
 /// users ("no such file", "permission denied", "no device answering", ...).

@@ -6,6 +6,7 @@ from typing import NamedTuple
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 
 # XYZ to linear sRGB for the D65 white point, row by row (red, green, blue).
 _XYZ_TO_RGB = (
@@ -15,6 +16,7 @@ _XYZ_TO_RGB = (
 )  # fmt: skip
 
 
+@withSnakeCase
 class CIEColor(NamedTuple):
     """A colour as CIE XYZ tristimulus values, as the sensor measures them.
 
@@ -63,7 +65,7 @@ class CIEColor(NamedTuple):
         """The sRGB colour (D65 white point) for these values.
 
         X, Y and Z are scaled by 1/100 and clamped to [0, 1], converted to
-        linear sRGB, companded, then rounded and clipped by ``wpilib.Color``.
+        linear sRGB, companded, then rounded and clipped by the season's Color.
         A NaN in X, Y or Z makes every component 0.0, as in the C++ library.
         """
         x = _clampUnit(self.X / 100.0)

@@ -7,6 +7,7 @@ from typing import Any, List, NamedTuple, Optional, Tuple, Union
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 from ._targets import TargetFile, loadTargetFile
 
 
@@ -28,14 +29,15 @@ class NamedColor(NamedTuple):
     color: "wpilib.Color"
 
 
+@withSnakeCase
 class ColorMatch:
     """Matches measured colours against a list of target colours.
 
     A measured colour is divided by the sum of its components before it is
     compared, so only its chromaticity counts; targets are compared as they
     were added. The confidence of a match is 1 minus its distance, in [0, 1].
-    Colours are RobotPy's ``wpilib.Color``, which rounds each component as
-    that season's WPILib does.
+    Colours are RobotPy's ``wpilib.Color`` (``wpiutil.Color`` from 2027),
+    which rounds each component as that season's WPILib does.
 
     Not synchronised: a thread that adds targets or sets the threshold must
     not share the matcher with others meanwhile. Matching alone changes
@@ -56,8 +58,8 @@ class ColorMatch:
         Duplicates are kept; of two equally close targets the one added first
         wins.
         """
-        if not isinstance(color, wpilib.Color):
-            raise TypeError("color must be a wpilib.Color, got %r" % (color,))
+        if not _platform.isColor(color):
+            raise TypeError("color must be the season's Color, got %r" % (color,))
         self._targets.append((color, str(name)))
 
     def setConfidenceThreshold(self, confidence: float) -> None:
@@ -84,8 +86,8 @@ class ColorMatch:
     def fromTargetFile(file: TargetFile) -> "ColorMatch":
         """A matcher holding the file's targets, with their names, and its threshold."""
         matcher = ColorMatch()
-        # Built from floats through wpilib.Color, as a program's own
-        # addColorMatch(wpilib.Color(r, g, b)) builds them.
+        # Built from floats through the season's Color, as a program's own
+        # addColorMatch(Color(r, g, b)) builds them.
         matcher._targets = [
             (_platform.makeColor(t.red, t.green, t.blue), t.name) for t in file.targets
         ]

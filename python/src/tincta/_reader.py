@@ -8,11 +8,13 @@ from typing import Any, NamedTuple, Optional, Union
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 from ._tincta import Settings, Snapshot, Tincta
 
 _RESET_WARNING = "ZOVEN color sensor has reset; restoring its settings"
 _NO_SENSOR_ERROR = "TinctaReader was given no ZOVEN color sensor"
 
+@withSnakeCase
 class Reading(NamedTuple):
     """The latest measurement, as robot code sees it."""
 
@@ -78,6 +80,7 @@ class _Outcome:
         self.when = 0.0
 
 
+@withSnakeCase
 class TinctaReader:
     """Reads a sensor on a thread of its own.
 

@@ -8,6 +8,7 @@ import hal
 import wpilib
 
 from . import _platform
+from ._naming import withSnakeCase
 from ._ciecolor import CIEColor
 
 
@@ -30,6 +31,7 @@ class Snapshot(NamedTuple):
     proximity: int
 
 
+@withSnakeCase
 class StatusSnapshot(NamedTuple):
     """A snapshot with the status byte read in the same transaction."""
 
@@ -160,6 +162,7 @@ for _enumeration in (
 del _enumeration
 
 
+@withSnakeCase
 class Settings(NamedTuple):
     """The settings the configuration operations write."""
 
@@ -212,11 +215,13 @@ _COLOR_BITS = {0x00: 20, 0x10: 19, 0x20: 18, 0x30: 17, 0x40: 16, 0x50: 13}
 _GAIN_MULTIPLIERS = {0x00: 1, 0x01: 3, 0x02: 6, 0x03: 9, 0x04: 18}
 
 
+@withSnakeCase
 class Tincta:
     """Driver for the colour, infrared and proximity sensor at I2C address 0x52.
 
     Pure Python over RobotPy's own ``wpilib.I2C``, ``hal.SimDevice`` and
-    ``wpilib.Color``. Construct one object per physical sensor. When the
+    ``wpilib.Color`` (``wpiutil.Color`` from 2027). Every camelCase method has
+    a snake_case twin (``getColor`` and ``get_color``). Construct one object per physical sensor. When the
     platform grants a simulated device ("ZOVEN Tincta"), readings come from
     its five simulated values and the bus is left alone; otherwise the
     constructor checks the device's identity, reports a missing or foreign
@@ -289,7 +294,8 @@ class Tincta:
     """The default configuration."""
 
     def __init__(self, port: "wpilib.I2C.Port") -> None:
-        """Open the sensor on port, a ``wpilib.I2C.Port``.
+        """Open the sensor on port, a ``wpilib.I2C.Port`` (kOnboard or kMXP;
+        from 2027 PORT_0 or PORT_1).
 
         In hardware mode this checks the identity, reports a missing or
         foreign device to the driver station and, when the device is ours,
@@ -310,7 +316,7 @@ class Tincta:
         self._simIR: Optional[Any] = None
         self._simProx: Optional[Any] = None
 
-        device = hal.SimDevice(self.kSimDeviceName, int(port), self.kAddress)
+        device = hal.SimDevice(self.kSimDeviceName, _platform.portIndex(port), self.kAddress)
         if device:
             self._simDevice = device
             # A value the platform does not create stays None; the readings
@@ -520,7 +526,7 @@ class Tincta:
             return _decodeColorBlock(block, 0)
 
     def getColor(self) -> "wpilib.Color":
-        """Red, green and blue divided by their sum, as ``wpilib.Color`` rounds it.
+        """Red, green and blue divided by their sum, as the season's Color rounds it.
 
         ``Color(0.0, 0.0, 0.0)`` when the sum is 0 (darkness or a failed read).
         """

@@ -1,5 +1,6 @@
 """Test stand-in for RobotPy's ``hal``: ``SimDevice`` and ``SimDouble`` with
-the season's ``createDouble``. Test-only: never shipped."""
+the season's ``createDouble`` (``create_double`` from 2027). Test-only: never
+shipped."""
 
 import enum
 import sys
@@ -49,8 +50,9 @@ class SimDevice:
         if getattr(self, "_handle", 0):
             _standin.freeSimDevice(self._handle)
 
-    def createDouble(self, name: str, second: Any, initialValue: float) -> SimDouble:
-        """2020: (name, readonly: bool, initialValue); 2021 on: (name, direction: int, initialValue)."""
+    def _createDouble(self, name: str, second: Any, initialValue: float) -> SimDouble:
+        """createDouble: 2020 (name, readonly: bool, initialValue); 2021 to
+        2026 (name, direction: int, initialValue)."""
         if _standin.season() == 2020:
             ok = type(second) is bool
         else:
@@ -59,8 +61,21 @@ class SimDevice:
             raise TypeError("createDouble(): incompatible function arguments")
         return SimDouble(_standin.createSimDouble(self._handle, name, second, initialValue))
 
+    def _create_double(self, name: str, direction: Any, initial_value: float) -> SimDouble:
+        """create_double, 2027: (name, direction: SimDevice.Direction, initial_value);
+        the direction is wpi::hal::SimDevice::Direction, an enum class, not an int."""
+        if (
+            not isinstance(direction, _SystemcoreDirection)
+            or not isinstance(name, str)
+            or not isinstance(initial_value, float)
+        ):
+            raise TypeError("create_double(): incompatible function arguments")
+        return SimDouble(_standin.createSimDouble(self._handle, name, direction, initial_value))
+
 
 class _Direction(enum.Enum):
+    """``hal.SimDevice.Direction``, 2021 to 2026."""
+
     kInput = 0
     kOutput = 1
     kBidir = 2
@@ -72,11 +87,20 @@ class _Direction(enum.Enum):
         return self.value
 
 
+class _SystemcoreDirection(enum.Enum):
+    """``hal.SimDevice.Direction`` from 2027; no int(), as the port."""
+
+    INPUT = 0
+    OUTPUT = 1
+    BIDIR = 2
+
+
 def _applySeason(year: int) -> None:
-    if hasattr(SimDevice, "Direction"):
-        delattr(SimDevice, "Direction")
-    if year >= 2021:
-        SimDevice.Direction = _Direction  # type: ignore[attr-defined]
+    snake = year >= _standin.SNAKE_CASE
+    direction = _SystemcoreDirection if snake else _Direction
+    _standin.offer(SimDevice, "Direction", direction, year >= 2021)
+    _standin.offer(SimDevice, "createDouble", SimDevice._createDouble, not snake)
+    _standin.offer(SimDevice, "create_double", SimDevice._create_double, snake)
 
 
 _applySeason(_standin.season())

@@ -1,99 +1,57 @@
 """Test stand-in for RobotPy's ``wpilib``: the few names Tincta and its
 example use, with RobotPy's signatures for the season that
-``zoven_standin.useSeason`` chose. Test-only: never shipped."""
+``zoven_standin.useSeason`` chose: camelCase to 2026, snake_case from 2027.
+Test-only: never shipped."""
 
 import enum
-import math
 import os
 import sys
 from typing import Any
 
+import wpiutil
 import zoven_standin as _standin
 
 
-class Color:
-    """``wpilib.Color``: three rounded and clamped components, read-only."""
+class _RoboRioPort(enum.Enum):
+    """``wpilib.I2C.Port`` to 2026, a pybind11 enumeration: int() takes it."""
 
-    __slots__ = ("_red", "_green", "_blue")
+    kOnboard = 0
+    kMXP = 1
 
-    def __init__(self, *args: Any, **kwargs: Any) -> None:
-        if kwargs:
-            args = args + tuple(kwargs[k] for k in ("red", "green", "blue") if k in kwargs)
-        if not args:
-            args = (0.0, 0.0, 0.0)
-        if len(args) != 3:
-            raise TypeError("Color(): incompatible constructor arguments")
-        # From 2024 RobotPy binds Color(int, int, int) too, 0-255, and
-        # pybind11 picks it when all three arguments are Python ints.
-        if _standin.season() >= 2024 and all(type(a) is int for a in args):
-            values = [_roundAndClamp(a / 255.0) for a in args]
-        else:
-            for a in args:
-                if not isinstance(a, (int, float)) or isinstance(a, bool):
-                    raise TypeError("Color(): incompatible constructor arguments")
-            values = [_roundAndClamp(float(a)) for a in args]
-        self._red, self._green, self._blue = values
+    def __int__(self) -> int:
+        return self.value
 
-    @property
-    def red(self) -> float:
-        return self._red
-
-    @property
-    def green(self) -> float:
-        return self._green
-
-    @property
-    def blue(self) -> float:
-        return self._blue
-
-    def __eq__(self, other: object) -> bool:
-        if not isinstance(other, Color):
-            return NotImplemented
-        return (self._red, self._green, self._blue) == (other._red, other._green, other._blue)
-
-    def __hash__(self) -> int:
-        return hash((self._red, self._green, self._blue))
-
-    def __repr__(self) -> str:
-        return "Color(red=%f, green=%f, blue=%f)" % (self._red, self._green, self._blue)
+    def __index__(self) -> int:
+        return self.value
 
 
-def _roundAndClamp(value: float) -> float:
-    if math.isnan(value) or abs(value) >= 524288.0:
-        # frc::Color's integer conversion is undefined there; the library
-        # must never ask for it.
-        raise ValueError("frc::Color cannot round %r" % (value,))
-    if _standin.season() >= 2024:
-        rounded = math.ceil(value * 4096) / 4096
-    else:
-        rounded = (int(value * 4096) + 0.5) * (1.0 / 4096)
-    return min(max(rounded, 0.0), 1.0)
+class _SystemcorePort(enum.Enum):
+    """``wpilib.I2C.Port`` from 2027 (``wpi::I2C::Port``, an enum class).
+
+    Without int(): whether the bindings' enumerations convert is not known
+    from their definitions, so the library must not rely on it.
+    """
+
+    PORT_0 = 0
+    PORT_1 = 1
 
 
 class I2C:
     """``wpilib.I2C`` over the stand-in's in-process devices."""
 
-    class Port(enum.Enum):
-        kOnboard = 0
-        kMXP = 1
+    Port: Any = _RoboRioPort
 
-        def __int__(self) -> int:
-            return self.value
-
-        def __index__(self) -> int:
-            return self.value
-
-    def __init__(self, port: "I2C.Port", deviceAddress: int) -> None:
+    def __init__(self, port: Any, deviceAddress: int) -> None:
         if not isinstance(port, I2C.Port) or type(deviceAddress) is not int:
             raise TypeError("I2C(): incompatible constructor arguments")
         _standin.openChannel(port.value)
         self._port = port.value
         self._address = deviceAddress
 
-    def getPort(self) -> int:
-        return self._port
+    def _getPort(self) -> Any:
+        return I2C.Port(self._port)
 
-    def getDeviceAddress(self) -> int:
+    def _getDeviceAddress(self) -> int:
         return self._address
 
     def read(self, registerAddress: int, data: Any) -> bool:
@@ -135,6 +93,14 @@ def _reportWarning(error: str, printTrace: bool = False) -> None:
     _standin.addReport(False, str(error), bool(printTrace))
 
 
+def _report_error(error: str, print_trace: bool = False) -> None:
+    _standin.addReport(True, str(error), bool(print_trace))
+
+
+def _report_warning(error: str, print_trace: bool = False) -> None:
+    _standin.addReport(False, str(error), bool(print_trace))
+
+
 def _getDeployDirectory() -> str:
     configured = _standin.deployDirectory()
     if configured is not None:
@@ -148,61 +114,73 @@ class SmartDashboard:
     """``wpilib.SmartDashboard``: what a program publishes, kept for tests."""
 
     @staticmethod
-    def putString(key: str, value: str) -> bool:
+    def _putString(key: str, value: str) -> bool:
         return _standin.putDashboard(key, str(value))
 
     @staticmethod
-    def putNumber(key: str, value: float) -> bool:
+    def _putNumber(key: str, value: float) -> bool:
         return _standin.putDashboard(key, float(value))
 
     @staticmethod
-    def putBoolean(key: str, value: bool) -> bool:
+    def _putBoolean(key: str, value: bool) -> bool:
         return _standin.putDashboard(key, bool(value))
 
 
 class TimedRobot:
-    """``wpilib.TimedRobot``: the overridable methods; tests call them in turn."""
+    """``wpilib.TimedRobot``: the overridable methods, under the season's
+    names; ``zoven_standin.robotPeriodic`` calls the periodic one as the
+    season's RobotPy does."""
 
     def __init__(self, period: float = 0.02) -> None:
         self._period = period
 
-    def getPeriod(self) -> float:
+    def _getPeriod(self) -> float:
         return self._period
 
-    def robotInit(self) -> None:
+    def _overridable(self) -> None:
         pass
 
-    def robotPeriodic(self) -> None:
-        pass
 
-    def disabledInit(self) -> None:
-        pass
-
-    def disabledPeriodic(self) -> None:
-        pass
-
-    def teleopInit(self) -> None:
-        pass
-
-    def teleopPeriodic(self) -> None:
-        pass
+# (camelCase to 2026, snake_case from 2027); None: no such name that season.
+# RobotPy 2027 has no robotInit: WPILib 2027 dropped it for the constructor.
+_ROBOT_METHODS = (
+    ("robotInit", None),
+    ("robotPeriodic", "robot_periodic"),
+    ("disabledInit", "disabled_init"),
+    ("disabledPeriodic", "disabled_periodic"),
+    ("teleopInit", "teleop_init"),
+    ("teleopPeriodic", "teleop_periodic"),
+)
 
 
 def _applySeason(year: int) -> None:
     module = sys.modules[__name__]
-    for name in ("reportError", "reportWarning", "getDeployDirectory"):
-        if hasattr(module, name):
-            delattr(module, name)
-    for name in ("reportError", "reportWarning"):
-        if hasattr(DriverStation, name):
-            delattr(DriverStation, name)
-    if year <= 2021:
-        DriverStation.reportError = staticmethod(_dsReportError)  # type: ignore[attr-defined]
-        DriverStation.reportWarning = staticmethod(_dsReportWarning)  # type: ignore[attr-defined]
-    else:
-        module.reportError = _reportError  # type: ignore[attr-defined]
-        module.reportWarning = _reportWarning  # type: ignore[attr-defined]
-        module.getDeployDirectory = _getDeployDirectory  # type: ignore[attr-defined]
+    offer, spelled = _standin.offer, _standin.offerSpelled
+    offer(module, "Color", wpiutil._Color, year < _standin.SNAKE_CASE)
+    I2C.Port = _SystemcorePort if year >= _standin.SNAKE_CASE else _RoboRioPort
+    spelled(I2C, "getPort", "get_port", I2C._getPort, year)
+    spelled(I2C, "getDeviceAddress", "get_device_address", I2C._getDeviceAddress, year)
+    # The driver-station reports: DriverStation's static methods in 2020 and
+    # 2021, module functions from 2022, renamed with their keyword in 2027.
+    camel, snake = 2022 <= year < _standin.SNAKE_CASE, year >= _standin.SNAKE_CASE
+    for owner, name, function, wanted in (
+        (DriverStation, "reportError", staticmethod(_dsReportError), year <= 2021),
+        (DriverStation, "reportWarning", staticmethod(_dsReportWarning), year <= 2021),
+        (module, "reportError", _reportError, camel),
+        (module, "reportWarning", _reportWarning, camel),
+        (module, "report_error", _report_error, snake),
+        (module, "report_warning", _report_warning, snake),
+    ):
+        offer(owner, name, function, wanted)
+    spelled(module, "getDeployDirectory", "get_deploy_directory", _getDeployDirectory, year, 2022)
+    for camel, kind in (("putString", "string"), ("putNumber", "number"), ("putBoolean", "boolean")):
+        method = SmartDashboard.__dict__["_" + camel]
+        spelled(SmartDashboard, camel, "put_" + kind, method, year)
+    spelled(TimedRobot, "getPeriod", "get_period", TimedRobot._getPeriod, year)
+    for camelName, snakeName in _ROBOT_METHODS:
+        offer(TimedRobot, camelName, TimedRobot._overridable, year < _standin.SNAKE_CASE)
+        if snakeName is not None:
+            offer(TimedRobot, snakeName, TimedRobot._overridable, snake)
 
 
 _applySeason(_standin.season())

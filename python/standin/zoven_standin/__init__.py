@@ -10,7 +10,9 @@ simulated devices and the dashboard. Test-only: never shipped.
 import threading
 from typing import Any, Callable, Dict, List, NamedTuple, Optional, Tuple
 
-SEASONS = (2020, 2021, 2022, 2023, 2024, 2025, 2026)
+SEASONS = (2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027)
+SNAKE_CASE = 2027
+"""The first season whose RobotPy binds WPILib in snake_case (2027 alpha 6 on)."""
 
 _lock = threading.RLock()
 _season = 2026
@@ -29,9 +31,61 @@ def useSeason(year: int) -> None:
     _season = year
     import hal
     import wpilib
+    import wpiutil
 
+    wpiutil._applySeason(year)
     wpilib._applySeason(year)
     hal._applySeason(year)
+
+
+def offer(owner: Any, name: str, value: Any, wanted: bool) -> None:
+    """Give owner the attribute name when wanted, else take it away (used by
+    the stand-in modules to declare each season's names only)."""
+    if wanted:
+        setattr(owner, name, value)
+    elif name in vars(owner):
+        delattr(owner, name)
+
+
+def offerSpelled(owner: Any, camel: str, snake: str, value: Any, year: int, since: int = 2020) -> None:
+    """value under the season's spelling: camel from since to 2026, snake from 2027."""
+    offer(owner, camel, value, since <= year < SNAKE_CASE)
+    offer(owner, snake, value, year >= max(since, SNAKE_CASE))
+
+
+# --- What tests need of the season's names -----------------------------------
+
+
+def port(index: int) -> Any:
+    """The season's ``wpilib.I2C.Port`` of that index: 0 is kOnboard (2020 to
+    2026) or PORT_0 (2027), 1 is kMXP or PORT_1."""
+    import wpilib
+
+    for member in wpilib.I2C.Port:
+        if member.value == index:
+            return member
+    raise ValueError("no I2C port %r" % (index,))
+
+
+def colorType() -> Any:
+    """The season's colour class: ``wpilib.Color`` to 2026, ``wpiutil.Color`` from 2027."""
+    import wpilib
+    import wpiutil
+
+    return wpiutil.Color if _season >= SNAKE_CASE else wpilib.Color
+
+
+def Color(*args: Any, **kwargs: Any) -> Any:
+    """A colour of the season's class, built from args as that class builds it."""
+    return colorType()(*args, **kwargs)
+
+
+def robotPeriodic(robot: Any) -> None:
+    """Call robot's periodic method under the name the season's TimedRobot calls."""
+    if _season >= SNAKE_CASE:
+        robot.robot_periodic()
+    else:
+        robot.robotPeriodic()
 
 
 # --- I2C ---------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include <frc/I2C.h>
+#include <standin/Ports.h>
 #include <standin/Bus.h>
 #include <zoven/Tincta.h>
 #include <zoven/TinctaChip.h>
@@ -141,7 +141,7 @@ class SensorEmulator : public standin::I2CDevice {
   explicit SensorEmulator(std::size_t logCapacity = kMaxLoggedTransfers);
 
   /// Create an emulator and attach it at (port, address).
-  static std::shared_ptr<SensorEmulator> Attach(frc::I2C::Port port,
+  static std::shared_ptr<SensorEmulator> Attach(standin::Port port,
                                                 int address = Tincta::kAddress,
                                                 std::size_t logCapacity = kMaxLoggedTransfers);
 

@@ -46,7 +46,7 @@ class TimedBus : public standin::I2CDevice {
 
   /// Create a timed bus over device and attach it at (port, address).
   static std::shared_ptr<TimedBus> Attach(std::shared_ptr<standin::I2CDevice> device,
-                                          BusSpeed speed, frc::I2C::Port port, int address);
+                                          BusSpeed speed, standin::Port port, int address);
 
   // standin::I2CDevice
   bool Read(int registerAddress, int count, uint8_t* data) override;

@@ -4,17 +4,24 @@
 #include <string>
 #include <utility>
 
+#include <zoven/Tincta.h>
+// The dashboard, and driver-station reports: WPILib's Errors.hpp in 2027,
+// Errors.h from 2022, DriverStation's report calls in 2020 and 2021.
+#if __has_include(<wpi/smartdashboard/SmartDashboard.hpp>)
+#include <wpi/smartdashboard/SmartDashboard.hpp>
+#include <wpi/system/Errors.hpp>
+using SmartDashboard = wpi::SmartDashboard;
+#else
 #include <frc/smartdashboard/SmartDashboard.h>
-// Driver-station reports: WPILib's Errors.h from 2022, DriverStation's
-// report calls in 2020 and 2021.
 #if __has_include(<frc/Errors.h>)
 #include <frc/Errors.h>
 #else
 #include <frc/DriverStation.h>
 #endif
-#include <zoven/Tincta.h>
+using SmartDashboard = frc::SmartDashboard;
+#endif
 
-PieceSensor::PieceSensor(std::string name, frc::I2C::Port port)
+PieceSensor::PieceSensor(std::string name, I2CPort port)
     : m_name(std::move(name)), m_reader(port) {}
 
 void PieceSensor::Configure() {
@@ -50,14 +57,16 @@ void PieceSensor::Update(zoven::ColorMatch& matcher) {
     }
   }
 
-  frc::SmartDashboard::PutBoolean(m_name + "/Piece present", m_present);
-  frc::SmartDashboard::PutString(m_name + "/Piece", piece);
-  frc::SmartDashboard::PutNumber(m_name + "/Confidence", confidence);
-  frc::SmartDashboard::PutNumber(m_name + "/Proximity", reading.proximity);
-  frc::SmartDashboard::PutBoolean(m_name + "/Connected", reading.connected);
+  SmartDashboard::PutBoolean(m_name + "/Piece present", m_present);
+  SmartDashboard::PutString(m_name + "/Piece", piece);
+  SmartDashboard::PutNumber(m_name + "/Confidence", confidence);
+  SmartDashboard::PutNumber(m_name + "/Proximity", reading.proximity);
+  SmartDashboard::PutBoolean(m_name + "/Connected", reading.connected);
   if (piece != m_piece) {
     m_piece = piece;
-#if defined(FRC_ReportWarning)  // 2025 on
+#if defined(WPILIB_ReportWarning)  // 2027
+    WPILIB_ReportWarning("{}: {}", m_name, m_piece);
+#elif defined(FRC_ReportWarning)  // 2025 and 2026
     FRC_ReportWarning("{}: {}", m_name, m_piece);
 #elif __has_include(<frc/Errors.h>)  // 2022 to 2024
     FRC_ReportError(frc::warn::Warning, "{}: {}", m_name, m_piece);
@@ -67,18 +76,19 @@ void PieceSensor::Update(zoven::ColorMatch& matcher) {
   }
 }
 
-Robot::Robot(std::string deployDirectory) : m_deployDirectory(std::move(deployDirectory)) {}
-
-void Robot::RobotInit() {
+Robot::Robot(std::string deployDirectory) : m_deployDirectory(std::move(deployDirectory)) {
   // targets.json as calibrate wrote it, from the deploy folder: on the robot
-  // /home/lvuser/deploy, in simulation src/main/deploy of this project.
+  // /home/lvuser/deploy (Systemcore: /home/systemcore/deploy), in simulation
+  // src/main/deploy of this project.
   std::string error;
   if (std::optional<zoven::ColorMatch> targets =
           zoven::ColorMatch::LoadTargetFile(m_deployDirectory + "/targets.json", error)) {
     m_matcher = std::move(*targets);
   } else {
     // Pieces are still seen, just not named.
-#if __has_include(<frc/Errors.h>)
+#if defined(WPILIB_ReportError)
+    WPILIB_ReportError(wpi::err::Error, "{}", error);
+#elif __has_include(<frc/Errors.h>)
     FRC_ReportError(frc::err::Error, "{}", error);
 #else
     frc::DriverStation::ReportError(error);

@@ -1,7 +1,8 @@
 #pragma once
 
-// A game-piece robot: two colour sensors, one on the onboard I2C port (at the
-// intake) and one on the MXP port (at the indexer), each read by its own
+// A game-piece robot: two colour sensors, one on the first I2C port (at the
+// intake: onboard on the roboRIO, PORT_0 on Systemcore) and one on the second
+// (at the indexer: MXP, PORT_1), each read by its own
 // background reader. Every 20 ms each sensor says whether a piece is there,
 // from its proximity with hysteresis, and which piece, from its colour
 // matched against the targets that `tincta calibrate` wrote and GradleRIO
@@ -11,10 +12,26 @@
 #include <cstdint>
 #include <string>
 
-#include <frc/I2C.h>
-#include <frc/TimedRobot.h>
 #include <zoven/ColorMatch.h>
 #include <zoven/TinctaReader.h>
+
+// The platform's names: WPILib 2027 moved them from frc to wpi and named
+// Systemcore's ports PORT_0 and PORT_1.
+#if __has_include(<wpi/framework/TimedRobot.hpp>)
+#include <wpi/framework/TimedRobot.hpp>
+#include <wpi/hardware/bus/I2C.hpp>
+using TimedRobot = wpi::TimedRobot;
+using I2CPort = wpi::I2C::Port;
+inline constexpr I2CPort kIntakePort = I2CPort::PORT_0;
+inline constexpr I2CPort kIndexerPort = I2CPort::PORT_1;
+#else
+#include <frc/I2C.h>
+#include <frc/TimedRobot.h>
+using TimedRobot = frc::TimedRobot;
+using I2CPort = frc::I2C::Port;
+inline constexpr I2CPort kIntakePort = frc::I2C::kOnboard;
+inline constexpr I2CPort kIndexerPort = frc::I2C::kMXP;
+#endif
 
 /// One sensor's view of the pieces passing it.
 class PieceSensor {
@@ -26,10 +43,10 @@ class PieceSensor {
   static constexpr uint32_t kGoneBelow = 300;
 
   /// A sensor called name (the dashboard's key prefix) on port.
-  PieceSensor(std::string name, frc::I2C::Port port);
+  PieceSensor(std::string name, I2CPort port);
 
-  /// Sensor settings; once, from RobotInit. The reader keeps them across
-  /// the sensor's resets.
+  /// Sensor settings; once, when the robot starts. The reader keeps them
+  /// across the sensor's resets.
   void Configure();
 
   /// Look at the latest reading, publish it, and tell the driver station
@@ -49,14 +66,13 @@ class PieceSensor {
   std::string m_piece = "waiting";
 };
 
-class Robot : public frc::TimedRobot {
+class Robot : public TimedRobot {
  public:
+  /// Loads the deployed targets and configures both sensors (in the
+  /// constructor, as WPILib advises from 2024 and requires from 2027).
   /// deployDirectory: where targets.json is; the robot's deploy folder unless
   /// a simulation names its own.
   explicit Robot(std::string deployDirectory = zoven::ColorMatch::GetDeployDirectory());
-
-  /// Loads the deployed targets and configures both sensors.
-  void RobotInit() override;
   /// Every 20 ms: each sensor's piece, on the dashboard.
   void RobotPeriodic() override;
 
@@ -68,6 +84,6 @@ class Robot : public frc::TimedRobot {
  private:
   std::string m_deployDirectory;
   zoven::ColorMatch m_matcher;
-  PieceSensor m_intake{"Intake", frc::I2C::kOnboard};
-  PieceSensor m_indexer{"Indexer", frc::I2C::kMXP};
+  PieceSensor m_intake{"Intake", kIntakePort};
+  PieceSensor m_indexer{"Indexer", kIndexerPort};
 };

@@ -11,7 +11,7 @@
 // cannot check at compile time.
 //
 // The names a program uses are {fmt}'s, in the inline namespace of the
-// {fmt} version the season ships (v8 in 2022 up to v11 from 2025); the
+// {fmt} version the season ships (v8 in 2022 up to v11 from 2025, v12 in 2027); the
 // implementation is the stand-in's own, in this header.
 
 #include <cmath>
@@ -26,7 +26,9 @@
 
 #include <standin/Season.h>
 
-#if STANDIN_WPILIB_SEASON >= 2025
+#if STANDIN_WPILIB_SEASON >= 2027
+#define STANDIN_FMT_NAMESPACE v12
+#elif STANDIN_WPILIB_SEASON >= 2025
 #define STANDIN_FMT_NAMESPACE v11
 #elif STANDIN_WPILIB_SEASON >= 2024
 #define STANDIN_FMT_NAMESPACE v10
@@ -261,13 +263,19 @@ inline void append_arg(std::string& out, const arg& value) {
 
 }  // namespace detail
 
+/// The formatting context, only a name here: {fmt} 11 and 12 call theirs
+/// context, and format_args names it, so a function taking format_args has
+/// the same C++ name as on the platform (wpi::ReportErrorV in 2027).
+class context;
+
 /// The arguments of one call, borrowed from the store that
 /// make_format_args returned (which must outlive it).
-class format_args {
+template <typename Context>
+class basic_format_args {
  public:
-  format_args() = default;
+  basic_format_args() = default;
   template <std::size_t N>
-  format_args(const detail::arg_store<N>& store) noexcept  // NOLINT: implicit, as {fmt}'s
+  basic_format_args(const detail::arg_store<N>& store) noexcept  // NOLINT: implicit, as {fmt}'s
       : m_args(store.args), m_count(N) {}
 
   /// The argument at index; format_error when there is none.
@@ -282,6 +290,9 @@ class format_args {
   const detail::arg* m_args = nullptr;
   std::size_t m_count = 0;
 };
+
+/// The arguments of one call, as vformat takes them.
+using format_args = basic_format_args<context>;
 
 /// The arguments for vformat, referring to args.
 template <typename... T>
