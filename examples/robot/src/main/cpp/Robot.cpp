@@ -7,7 +7,7 @@
 #include <zoven/Tincta.h>
 // The dashboard, and driver-station reports: WPILib's Errors.hpp in 2027,
 // Errors.h from 2022, DriverStation's report calls in 2020 and 2021.
-#if __has_include(<wpi/smartdashboard/SmartDashboard.hpp>)
+#if __has_include(<wpi/system/Errors.hpp>)
 #include <wpi/smartdashboard/SmartDashboard.hpp>
 #include <wpi/system/Errors.hpp>
 using SmartDashboard = wpi::SmartDashboard;

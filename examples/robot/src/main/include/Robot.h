@@ -17,7 +17,7 @@
 
 // The platform's names: WPILib 2027 moved them from frc to wpi and named
 // Systemcore's ports PORT_0 and PORT_1.
-#if __has_include(<wpi/framework/TimedRobot.hpp>)
+#if __has_include(<wpi/hardware/bus/I2C.hpp>)
 #include <wpi/framework/TimedRobot.hpp>
 #include <wpi/hardware/bus/I2C.hpp>
 using TimedRobot = wpi::TimedRobot;
