@@ -135,6 +135,9 @@ TEST_F(LifecycleTest, HardwareConstructionTraffic) {
     Tincta sensor(kPort);
 
     EXPECT_EQ(standin::GetDriverStationReports(), c.reports);
+    for (const standin::DriverStationReport& report : standin::GetDriverStationReportRecords()) {
+      EXPECT_TRUE(report.isError) << report.text << ": a sensor not found is an error";
+    }
     EXPECT_EQ(m_chip->Transfers(), c.traffic);
   }
 }

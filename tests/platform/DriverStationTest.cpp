@@ -1,4 +1,5 @@
 #include <frc/DriverStation.h>
+#include <hal/DriverStation.h>
 
 #include <string>
 
@@ -13,6 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 
 using DriverStationTest = standin::testing::QuietReportsTest;
+using Report = standin::DriverStationReport;
 
 TEST_F(DriverStationTest, KeepsReportsOldestFirstWithTheirText) {
   const std::string built = "from a string";
@@ -20,6 +22,20 @@ TEST_F(DriverStationTest, KeepsReportsOldestFirstWithTheirText) {
   frc::DriverStation::ReportWarning(built);
   EXPECT_THAT(standin::GetDriverStationReports(),
               ElementsAre("Could not find the sensor", "from a string"));
+}
+
+TEST_F(DriverStationTest, ErrorsArriveAsErrorsAndWarningsAsWarnings) {
+  frc::DriverStation::ReportError("an error");
+  frc::DriverStation::ReportWarning("a warning");
+  frc::DriverStation::ReportError(true, 1, "an error with a code", "", "");
+  frc::DriverStation::ReportError(false, 1, "a warning with a code", "", "");
+  HAL_SendError(1, 1, 0, "straight to the HAL", "", "", 1);
+  HAL_SendError(0, 1, 0, "a HAL warning", "", "", 0);
+  EXPECT_THAT(standin::GetDriverStationReportRecords(),
+              ElementsAre(Report{"an error", true}, Report{"a warning", false},
+                          Report{"an error with a code", true},
+                          Report{"a warning with a code", false},
+                          Report{"straight to the HAL", true}, Report{"a HAL warning", false}));
 }
 
 TEST_F(DriverStationTest, DropsTheOldestReportBeyondTheBound) {

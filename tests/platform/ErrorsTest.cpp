@@ -2,6 +2,7 @@
 // the driver station receives, and format strings the subset cannot fill.
 
 #include <frc/Errors.h>
+#include <hal/DriverStation.h>
 
 #include <cstdint>
 #include <limits>
@@ -53,6 +54,17 @@ TEST_F(ErrorsTest, ReportWarningIsAWarningWithOrWithoutArguments) {
               ElementsAre("Warning: 2 pieces", "Warning: no arguments"));
 }
 #endif
+
+TEST_F(ErrorsTest, NegativeCodesAreKeptAsErrorsPositiveAsWarnings) {
+  FRC_ReportError(frc::err::Error, "{}", "lost");
+  FRC_ReportError(frc::warn::Warning, "{}", "late");
+  HAL_SendError(1, 1, 0, "straight to the HAL", "", "", 1);
+  HAL_SendError(0, 1, 0, "a HAL warning", "", "", 0);
+  using Report = standin::DriverStationReport;
+  EXPECT_THAT(standin::GetDriverStationReportRecords(),
+              ElementsAre(Report{"Error: lost", true}, Report{"Warning: late", false},
+                          Report{"straight to the HAL", true}, Report{"a HAL warning", false}));
+}
 
 TEST_F(ErrorsTest, NegativeCodesReachTheDriverStationAsErrorsPositiveAsWarnings) {
   standin::SetReportsEchoedToStderr(true);

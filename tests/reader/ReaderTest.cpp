@@ -28,6 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using T = Tincta;
 using Reader = TinctaReader;
+using standin::DriverStationReport;
 
 // How long a test waits for something that should take a few milliseconds
 // before it gives up; only a broken reader ever runs into it.
@@ -460,6 +461,58 @@ TEST_F(ReaderTest, AfterAHealTheFirstNewReadingIsMeasuredAfterIt) {
   EXPECT_EQ(reader->GetResetCount(), 1u);
 }
 
+// Polling faster than the chip measures (SetPeriod), a poll soon after a
+// change finds data-ready bits of measurements made, wholly or partly, before
+// it: none of them is published.
+TEST_F(ReaderTest, PollingFasterThanTheChipPublishesNothingMeasuredBeforeASettingsChange) {
+  auto reader = MakeReader();
+  reader->SetPeriod(kForever);
+  Settle(*reader);
+  m_time->Advance(250ms);  // the chip measures at 200 ms, at gain 3; nobody reads it
+  Settle(*reader);
+  reader->SetGain(T::GainFactor::k9x);  // written at 250 ms
+  Settle(*reader);
+  reader->SetPeriod(50ms);
+  Settle(*reader);
+  ASSERT_EQ(m_sleep.deadline, At(300ms)) << "the next poll comes before the chip has measured";
+
+  const Reader::Reading first =
+      StepUntil(*reader, [](const Reader::Reading& r) { return r.sequence == 1; });
+  EXPECT_EQ(first.raw, T::RawColor(27000, 10200, 6900, 5400)) << "gain 9: three times gain 3";
+  EXPECT_GE(first.measuredAt, At(450ms)) << "a whole chip period after the change";
+}
+
+// A restore is a settings change too: the chip measures at its power-on
+// settings while the restore's writes are under way (here, a bus slow enough
+// that the last write, the gain, comes a measurement late).
+TEST_F(ReaderTest, PollingFasterThanTheChipPublishesNothingMeasuredBeforeARestore) {
+  auto reader = MakeReader();
+  reader->SetGain(T::GainFactor::k18x);
+  Settle(*reader);
+  const Reader::Reading before = Step(*reader);
+  ASSERT_EQ(before.raw, T::RawColor(54000, 20400, 13800, 10800));
+  reader->SetPeriod(50ms);
+  Settle(*reader);
+
+  m_chip->PowerOnReset();
+  // The poll's status read, the restore's identity read, five writes; then the gain.
+  m_gate->HoldAfter(7);
+  const GatedDevice::ReleaseOnExit release{*m_gate};
+  m_time->Advance(m_sleep.deadline - m_time->Now());
+  ASSERT_TRUE(m_gate->WaitUntilHeld());
+  m_time->Advance(200ms);  // the restarted colour cycle completes, at the power-on gain
+  m_gate->Release();
+  Settle(*reader);
+  ASSERT_EQ(m_chip->GetRegister(Reg(Register::kColorSensorGain)), 0x04) << "restored";
+  const Time restored = m_time->Now();
+
+  const Reader::Reading next =
+      StepUntil(*reader, [&](const Reader::Reading& r) { return r.sequence > before.sequence; });
+  EXPECT_EQ(next.raw, before.raw) << "measured at gain 18 again";
+  EXPECT_GE(next.measuredAt, restored + 200ms) << "a whole chip period after the restore";
+  EXPECT_EQ(reader->GetResetCount(), 1u);
+}
+
 TEST_F(ReaderTest, BeforeTheFirstPollThereIsNoMeasurement) {
   const Reader::Reading none;
   EXPECT_FALSE(none.HasMeasurement());
@@ -577,8 +630,9 @@ TEST_F(ReaderTest, AnAbsentChipIsNotConnectedAndHasNoMeasurement) {
   EXPECT_FALSE(reading.HasMeasurement());
   EXPECT_FALSE(reading.isNew);
   EXPECT_EQ(reader->GetResetCount(), 0u);
-  EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(T::kNotFoundMessage))
-      << "from the sensor's construction only";
+  EXPECT_THAT(standin::GetDriverStationReportRecords(),
+              ElementsAre(DriverStationReport{T::kNotFoundMessage, true}))
+      << "from the sensor's construction only, as an error";
 }
 
 TEST_F(ReaderTest, ABurstOfFailedTransfersKeepsTheLastMeasurement) {
@@ -621,7 +675,9 @@ TEST_F(ReaderTest, AResetMidRunIsHealedWithTheUsersSettings) {
 
   EXPECT_EQ(ConfigurationRegisters(), user);
   EXPECT_EQ(reader->GetResetCount(), 1u);
-  EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(chip::kResetWarningMessage));
+  // A warning: the reader heals the reset itself.
+  EXPECT_THAT(standin::GetDriverStationReportRecords(),
+              ElementsAre(DriverStationReport{chip::kResetWarningMessage, false}));
   const Reader::Reading after = reader->GetReading();
   EXPECT_TRUE(after.connected);
   // Measured at the user's settings again: gain 18 is 6 times the default 3,
@@ -738,7 +794,8 @@ TEST_F(ReaderTest, WithoutASensorItReportsAndNeverConnects) {
   ASSERT_TRUE(reader.WaitForPolls(1, kPatience));
   EXPECT_FALSE(reader.IsConnected());
   reader.SetGain(T::GainFactor::k1x);  // nothing to write to, and no crash
-  EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(chip::kNoSensorMessage));
+  EXPECT_THAT(standin::GetDriverStationReportRecords(),
+              ElementsAre(DriverStationReport{chip::kNoSensorMessage, true}));
 }
 
 }  // namespace
