@@ -6,6 +6,7 @@ the chip's log (pytest's run is the only cap).
 
 import os
 import threading
+import time
 
 import pytest
 
@@ -188,6 +189,35 @@ def test_after_a_settings_change_the_first_new_reading_is_measured_under_it(stan
     finally:
         reader.close()
         chip.close()
+
+
+@pytest.mark.parametrize("change", ["settings change", "restore"])
+def test_polling_faster_than_the_chip_publishes_nothing_measured_before_a_change(
+    change, chip, configured, readers
+):
+    # The chip measures every 2 s, the reader polls every millisecond: what
+    # the chip shows within a period of a change was measured, at least in
+    # part, before it.
+    period = 2.0
+    reader = fastReader(readers, configured)
+    reader.configureColorSensor(Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k2000ms)
+    chip.awaitTransfers("write 04:", 0, 1)
+    awaitPolls(reader, 2)
+    before = reader.getReading()
+    start = time.monotonic()
+    at = chip.transferCount()
+    if change == "restore":
+        chip.powerOnReset()  # restored with the gain written last
+    else:
+        reader.setGain(Tincta.GainFactor.k9x)
+    chip.awaitTransfers("write 05:", at, 1)
+    chip.measure(9, 9, 9, 9, 9)
+    awaitPolls(reader, 2)
+    reading = reader.getReading()
+    if time.monotonic() - start < period:  # else this run was too slow to tell
+        assert reading.sequence == before.sequence, "not trusted within a period"
+        assert reading.proximity != 9
+    assert reading.sequence == before.sequence or reading.measuredAt >= start + period
 
 
 def waitForReading(reader, done):
