@@ -8,7 +8,7 @@ import hal
 import pytest
 
 import zoven_standin
-from tincta import ColorMatch, Tincta, TargetFile, Target
+from tincta import ColorMatch, Tincta, TinctaReader, TargetFile, Target
 from zoven_standin import port
 
 SEASONS = zoven_standin.SEASONS
@@ -44,6 +44,23 @@ def test_a_missing_sensor_is_reported_through_the_seasons_call(season, standin):
         zoven_standin.Report(True, "Could not find ZOVEN color sensor", False)
     ]
     assert not sensor.isConnected()
+
+
+@pytest.mark.parametrize("season", SEASONS)
+def test_a_reset_is_reported_as_a_warning_through_the_seasons_call(season, standin, chip):
+    sensor = Tincta(port(0))
+    chip.powerOnReset()
+    reader = TinctaReader(sensor)
+    reader.setPeriod(TinctaReader.kMinimumPeriod)
+    try:
+        while reader.getResetCount() == 0:
+            assert reader.waitForPolls(reader.getReading().polls + 1, 60.0), "the reader polls"
+    finally:
+        reader.close()
+        sensor.close()
+    assert standin.reports() == [
+        zoven_standin.Report(False, "ZOVEN color sensor has reset; restoring its settings", False)
+    ]
 
 
 @pytest.mark.parametrize("season", SEASONS)
