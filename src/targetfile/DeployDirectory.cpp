@@ -1,6 +1,8 @@
 #include "DeployDirectory.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "TargetFileBytes.h"
@@ -15,6 +17,7 @@ struct DeployRule {
   char separator;
 };
 
+// In the order of DeployPlatform, which indexes it.
 constexpr DeployRule kDeployRules[] = {
     {DeployPlatform::kSystemcore, "/home/systemcore/deploy", '/'},
     {DeployPlatform::kRoboRio, "/home/lvuser/deploy", '/'},
@@ -22,13 +25,18 @@ constexpr DeployRule kDeployRules[] = {
     {DeployPlatform::kWindowsSimulation, nullptr, '\\'},
 };
 
-const DeployRule& RuleFor(DeployPlatform platform) {
-  for (const DeployRule& rule : kDeployRules) {
-    if (rule.platform == platform) {
-      return rule;
+constexpr bool InPlatformOrder() {
+  for (std::size_t i = 0; i < std::size(kDeployRules); ++i) {
+    if (static_cast<std::size_t>(kDeployRules[i].platform) != i) {
+      return false;
     }
   }
-  return kDeployRules[2];
+  return true;
+}
+static_assert(InPlatformOrder());
+
+const DeployRule& RuleFor(DeployPlatform platform) {
+  return kDeployRules[static_cast<std::size_t>(platform)];
 }
 
 bool EndsInSeparator(const std::string& directory, char separator) {
