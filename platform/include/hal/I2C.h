@@ -1,41 +1,4 @@
 #pragma once
 
-#include <stdint.h>
-
-#include "hal/I2CTypes.h"
-#include "hal/Types.h"
-
-// The I2C calls. Each bus is opened once per user (HAL_InitializeI2C) and
-// closed once per user (HAL_CloseI2C); a transfer names the device's 7-bit
-// address. Transfers return a negative number when they failed.
-//
-// The stand-in routes a transfer to the in-process device attached at (port,
-// address) if any (see standin/Bus.h), else to the port's i2c-dev file while
-// the port is open. Its transports are register-addressed, so it carries these
-// shapes only and fails the others: a 1-byte send followed by a 1..255-byte
-// receive (a register read) and a 2-byte send (a register write).
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-/// Open port for one more user; *status is 0, or negative for a bad port.
-void HAL_InitializeI2C(HAL_I2CPort port, int32_t* status);
-
-/// Send sendSize bytes, then receive receiveSize bytes, in one transaction.
-int32_t HAL_TransactionI2C(HAL_I2CPort port, int32_t deviceAddress, const uint8_t* dataToSend,
-                           int32_t sendSize, uint8_t* dataReceived, int32_t receiveSize);
-
-/// Send sendSize bytes.
-int32_t HAL_WriteI2C(HAL_I2CPort port, int32_t deviceAddress, const uint8_t* dataToSend,
-                     int32_t sendSize);
-
-/// Receive count bytes without sending any (the stand-in fails this).
-int32_t HAL_ReadI2C(HAL_I2CPort port, int32_t deviceAddress, uint8_t* buffer, int32_t count);
-
-/// Release one user of port; the last one closes the bus.
-void HAL_CloseI2C(HAL_I2CPort port);
-
-#ifdef __cplusplus
-}  // extern "C"
-#endif
+// The same in every season: see standin/HalI2C.h.
+#include <standin/HalI2C.h>
