@@ -45,3 +45,14 @@ if(NOT TINCTA_WPILIB_SEASON IN_LIST TINCTA_KNOWN_SEASONS)
   message(FATAL_ERROR " Unknown WPILib season \"${TINCTA_WPILIB_SEASON}\" (TINCTA_WPILIB_SEASON); known seasons: ${_known}")
 endif()
 message(STATUS "WPILib season ${TINCTA_WPILIB_SEASON} (binary group ${TINCTA_SEASON_ABI_GROUP}, C++${TINCTA_SEASON_CXX_STANDARD})")
+
+# MinGW's GCC 12 cannot link C++23 code against its static libstdc++ when a
+# call to std::type_info::operator== is not inlined (a debug build): C++23
+# makes that operator inline in <typeinfo>, and libstdc++.a defines it too.
+# The Windows DLL's interface to programs is C (docs/windows.md), so it is
+# built as C++20 there: nothing a program compiles or links changes.
+if(MINGW AND TINCTA_SEASON_CXX_STANDARD GREATER 20 AND
+   CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(TINCTA_SEASON_CXX_STANDARD 20)
+  message(STATUS "MinGW GCC ${CMAKE_CXX_COMPILER_VERSION}: built as C++20 (its static runtime clashes with C++23's inline type_info::operator==)")
+endif()
