@@ -1,5 +1,6 @@
 #include "zoven/TinctaC.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -255,7 +256,8 @@ ZovenSnapshot ToC(const Tincta::Snapshot& snapshot) {
 uint32_t ToC(const Tincta::MainStatus& status) { return zoven::chip::EncodeStatus(status); }
 
 ZovenSettings ToC(const Tincta::Settings& s) {
-  return {static_cast<int32_t>(s.gain),
+  return {static_cast<uint32_t>(sizeof(ZovenSettings)),
+          static_cast<int32_t>(s.gain),
           static_cast<int32_t>(s.ledFrequency),
           static_cast<int32_t>(s.ledCurrent),
           static_cast<int32_t>(s.ledPulses),
@@ -381,10 +383,18 @@ ZovenStatus ZovenTincta_IsConnected(const ZovenTincta* sensor, int32_t* connecte
 }
 
 ZovenStatus ZovenTincta_GetSettings(const ZovenTincta* sensor, ZovenSettings* settings) {
-  if (sensor == nullptr || settings == nullptr) {
+  if (sensor == nullptr || settings == nullptr || settings->size < ZOVEN_SETTINGS_MIN_SIZE) {
     return ZOVEN_INVALID_ARGUMENT;
   }
-  *settings = ToC(sensor->sensor.GetSettings());
+  // Only what fits in the caller's record, after its size, which stays the
+  // caller's: a record from an older header is smaller, one from a newer
+  // header holds fields this library does not know and leaves alone.
+  const ZovenSettings known = ToC(sensor->sensor.GetSettings());
+  const std::size_t fits = std::min<std::size_t>(settings->size, sizeof known);
+  constexpr std::size_t kFirst = offsetof(ZovenSettings, gain);
+  std::memcpy(static_cast<unsigned char*>(static_cast<void*>(settings)) + kFirst,
+              static_cast<const unsigned char*>(static_cast<const void*>(&known)) + kFirst,
+              fits - kFirst);
   return ZOVEN_OK;
 }
 

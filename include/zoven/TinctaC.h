@@ -61,8 +61,13 @@ typedef struct ZovenStatusSnapshot {
   ZovenSnapshot snapshot; /**< Proximity and the four light channels. */
 } ZovenStatusSnapshot;
 
-/** The settings the configuration calls last wrote: codes of the enumerations below. */
+/** The settings the configuration calls last wrote: codes of the enumerations below.
+ * The record may grow at its end in later versions: set size to
+ * sizeof(ZovenSettings) before the call (ZOVEN_SETTINGS_INIT does), and the
+ * library fills in the fields that fit in it, so a program compiled against an
+ * older, smaller record keeps working with a newer library. */
 typedef struct ZovenSettings {
+  uint32_t size;               /**< Bytes of the record as the caller knows it; the caller sets it. */
   int32_t gain;                /**< ZovenGainFactor. */
   int32_t ledFrequency;        /**< ZovenLEDPulseFrequency. */
   int32_t ledCurrent;          /**< ZovenLEDCurrent. */
@@ -115,14 +120,19 @@ ZOVEN_C_LAYOUT(ZovenSnapshot,
                sizeof(ZovenSnapshot) == 20 && offsetof(ZovenSnapshot, proximity) == 16);
 ZOVEN_C_LAYOUT(ZovenStatusSnapshot, sizeof(ZovenStatusSnapshot) == 24 &&
                                          offsetof(ZovenStatusSnapshot, snapshot) == 4);
-ZOVEN_C_LAYOUT(ZovenSettings,
-               sizeof(ZovenSettings) == 32 && offsetof(ZovenSettings, colorRate) == 28);
+ZOVEN_C_LAYOUT(ZovenSettings, sizeof(ZovenSettings) == 36 && offsetof(ZovenSettings, gain) == 4 &&
+                                   offsetof(ZovenSettings, colorRate) == 32);
 ZOVEN_C_LAYOUT(ZovenReading, sizeof(ZovenReading) == 80 && offsetof(ZovenReading, color) == 24 &&
                                    offsetof(ZovenReading, ageNanoseconds) == 48 &&
                                    offsetof(ZovenReading, connected) == 76);
 ZOVEN_C_LAYOUT(ZovenColor, sizeof(ZovenColor) == 24 && offsetof(ZovenColor, blue) == 16);
 ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIEColor, Z) == 16);
 #undef ZOVEN_C_LAYOUT
+
+/** An empty ZovenSettings with its size set, for ZovenTincta_GetSettings. */
+#define ZOVEN_SETTINGS_INIT {sizeof(ZovenSettings), 0, 0, 0, 0, 0, 0, 0, 0}
+/** The smallest size ZovenTincta_GetSettings takes: the first record that had a size. */
+#define ZOVEN_SETTINGS_MIN_SIZE 36u
 
 /* The sensor's 7-bit I2C address, and the names of its simulated device
  * (created as "ZOVEN Tincta[port,82]") and values: a simulator finds and sets
@@ -232,7 +242,10 @@ TINCTA_API ZovenStatus ZovenTincta_HasReset(ZovenTincta* sensor, int32_t* reset)
 TINCTA_API ZovenStatus ZovenTincta_Reinitialize(ZovenTincta* sensor, int32_t* restored);
 /** *connected is 1 when the last transfer succeeded, else 0; safe from any thread. */
 TINCTA_API ZovenStatus ZovenTincta_IsConnected(const ZovenTincta* sensor, int32_t* connected);
-/** The settings last written successfully, the defaults where none was. */
+/** The settings last written successfully, the defaults where none was: the
+ * fields that fit in settings->size bytes (at least ZOVEN_SETTINGS_MIN_SIZE,
+ * else ZOVEN_INVALID_ARGUMENT and nothing written). size itself and any bytes
+ * beyond the fields this library knows are left as they are. */
 TINCTA_API ZovenStatus ZovenTincta_GetSettings(const ZovenTincta* sensor,
                                                ZovenSettings* settings);
 

@@ -455,7 +455,7 @@ class Tincta {
 
   /// The settings last written successfully, the defaults where none was.
   Settings GetSettings() const {
-    ZovenSettings s{};
+    ZovenSettings s = ZOVEN_SETTINGS_INIT;
     detail::ThrowOnFailure(ZovenTincta_GetSettings(m_handle, &s));
     Settings result;
     result.gain = static_cast<GainFactor>(s.gain);

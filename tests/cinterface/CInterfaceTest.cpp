@@ -127,7 +127,7 @@ TEST_F(CSensorTest, ResetFlagIsReported) {
 TEST_F(CSensorTest, RecoversThroughTheCInterface) {
   ZovenTincta* c = Open();
   ASSERT_EQ(ZovenTincta_SetGain(c, ZOVEN_GAIN_18X), ZOVEN_OK);
-  ZovenSettings settings{};
+  ZovenSettings settings = ZOVEN_SETTINGS_INIT;
   ASSERT_EQ(ZovenTincta_GetSettings(c, &settings), ZOVEN_OK);
   EXPECT_EQ(settings.gain, ZOVEN_GAIN_18X);
   EXPECT_EQ(settings.ledFrequency, ZOVEN_LED_60KHZ);
@@ -184,6 +184,43 @@ TEST_F(CSensorTest, ConfigurationCodesReachTheirRegisters) {
                           WriteOf(Register::kColorSensorRate, 0x56)));
 }
 
+// The settings record carries its size, so that it can grow: a caller's
+// record is filled as far as it reaches and no further, and one too small for
+// any version is refused untouched.
+TEST_F(CSensorTest, SettingsFillTheCallersRecordAsFarAsItReaches) {
+  ZovenTincta* c = Open();
+  ASSERT_EQ(ZovenTincta_SetGain(c, ZOVEN_GAIN_18X), ZOVEN_OK);
+  // A record from a later header: this one's fields, then one it does not know.
+  struct Later {
+    ZovenSettings known;
+    int32_t added;
+  };
+  const struct {
+    const char* name;
+    uint32_t size;
+    ZovenStatus status;
+    bool filled;
+  } cases[] = {
+      {"this header's record", static_cast<uint32_t>(sizeof(ZovenSettings)), ZOVEN_OK, true},
+      {"a later header's record", static_cast<uint32_t>(sizeof(Later)), ZOVEN_OK, true},
+      {"no size", 0, ZOVEN_INVALID_ARGUMENT, false},
+      {"smaller than any version", ZOVEN_SETTINGS_MIN_SIZE - 1, ZOVEN_INVALID_ARGUMENT, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Later record{};
+    record.known.size = k.size;
+    record.known.gain = -1;
+    record.known.colorRate = -1;
+    record.added = -7;
+    EXPECT_EQ(ZovenTincta_GetSettings(c, &record.known), k.status);
+    EXPECT_EQ(record.known.size, k.size) << "the size stays the caller's";
+    EXPECT_EQ(record.known.gain, k.filled ? ZOVEN_GAIN_18X : -1);
+    EXPECT_EQ(record.known.colorRate, k.filled ? ZOVEN_COLOR_100MS : -1);
+    EXPECT_EQ(record.added, -7) << "nothing is written past the fields this library knows";
+  }
+}
+
 TEST_F(CSensorTest, RefusesWhatTheClassTypesRuleOut) {
   ZovenTincta* c = Open();
   ZovenColor color{};
@@ -227,6 +264,7 @@ TEST_F(CSensorTest, RefusesWhatTheClassTypesRuleOut) {
       {"connected of no sensor", [&] { return ZovenTincta_IsConnected(nullptr, &flag); }},
       {"settings into nothing", [&] { return ZovenTincta_GetSettings(c, nullptr); }},
       {"settings of no sensor", [&] { return ZovenTincta_GetSettings(nullptr, &settings); }},
+      {"settings record without its size", [&] { return ZovenTincta_GetSettings(c, &settings); }},
       {"gain of no sensor", [&] { return ZovenTincta_SetGain(nullptr, ZOVEN_GAIN_1X); }},
       {"gain code 5", [&] { return ZovenTincta_SetGain(c, 5); }},
       {"gain code -1", [&] { return ZovenTincta_SetGain(c, -1); }},

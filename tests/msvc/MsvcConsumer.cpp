@@ -191,7 +191,7 @@ void EmulatedChip() {
   Check(ZovenTincta_SetGain(sensor, 5) == ZOVEN_INVALID_ARGUMENT &&
             TinctaTestBench_Register(ZOVEN_PORT_ONBOARD, 0x05) == 0x04,
         "hardware: gain code 5 refused, nothing written");
-  ZovenSettings settings{};
+  ZovenSettings settings = ZOVEN_SETTINGS_INIT;
   Check(ZovenTincta_GetSettings(sensor, &settings) == ZOVEN_OK &&
             settings.gain == ZOVEN_GAIN_18X && settings.ledPulses == 32 &&
             settings.colorResolution == ZOVEN_COLOR_19BIT,
