@@ -340,11 +340,18 @@ TEST_F(CSensorTest, ReaderPollsInTheBackground) {
   m_chip->SetProximity(9);
   m_chip->SetClock(SensorEmulator::SteadyClock());
   ZovenTincta* sensor = Open();
-  // One reader of its own sensor, one of the caller's.
-  ZovenTinctaReader* readers[2] = {};
-  ASSERT_EQ(ZovenTinctaReader_Create(static_cast<int32_t>(kPort), &readers[0]), ZOVEN_OK);
-  ASSERT_EQ(ZovenTinctaReader_CreateFor(sensor, &readers[1]), ZOVEN_OK);
-  for (ZovenTinctaReader* reader : readers) {
+  // One reader of its own sensor, then one of the caller's: one at a time,
+  // since two readers of one chip would take each other's data-ready bits
+  // (reading the status clears them) and starve each other.
+  const std::function<ZovenStatus(ZovenTinctaReader**)> creators[] = {
+      [](ZovenTinctaReader** out) {
+        return ZovenTinctaReader_Create(static_cast<int32_t>(kPort), out);
+      },
+      [sensor](ZovenTinctaReader** out) { return ZovenTinctaReader_CreateFor(sensor, out); },
+  };
+  for (const auto& create : creators) {
+    ZovenTinctaReader* reader = nullptr;
+    ASSERT_EQ(create(&reader), ZOVEN_OK);
     int32_t flag = 0;
     // The longest timeout waits as long as it takes: here, for the chip's
     // first measurement.
@@ -380,8 +387,6 @@ TEST_F(CSensorTest, ReaderPollsInTheBackground) {
     uint64_t resets = 1;
     ASSERT_EQ(ZovenTinctaReader_GetResetCount(reader, &resets), ZOVEN_OK);
     EXPECT_EQ(resets, 0u);
-  }
-  for (ZovenTinctaReader* reader : readers) {
     ZovenTinctaReader_Destroy(reader);
   }
 }
