@@ -1,8 +1,6 @@
 #include "DeployDirectory.h"
 
-#include <cstddef>
 #include <filesystem>
-#include <iterator>
 #include <system_error>
 
 #include "TargetFileBytes.h"
@@ -17,7 +15,6 @@ struct DeployRule {
   char separator;
 };
 
-// In the order of DeployPlatform, which indexes it.
 constexpr DeployRule kDeployRules[] = {
     {DeployPlatform::kSystemcore, "/home/systemcore/deploy", '/'},
     {DeployPlatform::kRoboRio, "/home/lvuser/deploy", '/'},
@@ -25,18 +22,13 @@ constexpr DeployRule kDeployRules[] = {
     {DeployPlatform::kWindowsSimulation, nullptr, '\\'},
 };
 
-constexpr bool InPlatformOrder() {
-  for (std::size_t i = 0; i < std::size(kDeployRules); ++i) {
-    if (static_cast<std::size_t>(kDeployRules[i].platform) != i) {
-      return false;
+const DeployRule& RuleFor(DeployPlatform platform) {
+  for (const DeployRule& rule : kDeployRules) {
+    if (rule.platform == platform) {
+      return rule;
     }
   }
-  return true;
-}
-static_assert(InPlatformOrder());
-
-const DeployRule& RuleFor(DeployPlatform platform) {
-  return kDeployRules[static_cast<std::size_t>(platform)];
+  return kDeployRules[2];
 }
 
 bool EndsInSeparator(const std::string& directory, char separator) {
