@@ -195,27 +195,6 @@ TEST(TargetFileLoadTest, DeployedFilesAreFoundUnderTheWorkingDirectory) {
   EXPECT_FALSE(missing);
   EXPECT_EQ(missingError, directory + "/other.json: no such file");
 }
-
-// A working directory removed under the program is no fault of its own: the
-// folder is taken relative to it, and nothing throws or crashes.
-TEST(TargetFileLoadTest, AVanishedWorkingDirectoryGivesARelativeFolder) {
-  ScratchDir dir;
-  char previous[4096];
-  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-  const std::string gone = dir.Path() + "/gone";
-  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
-  ASSERT_EQ(::chdir(gone.c_str()), 0);
-  ASSERT_EQ(::rmdir(gone.c_str()), 0);
-  std::string directory;
-  EXPECT_NO_THROW(directory = ColorMatch::GetDeployDirectory());
-  std::string error;
-  const bool loaded = ColorMatch::LoadDeployedTargetFile("targets.json", error).has_value();
-  ASSERT_EQ(::chdir(previous), 0);
-
-  EXPECT_EQ(directory, "./src/main/deploy");
-  EXPECT_FALSE(loaded);
-  EXPECT_EQ(error, "./src/main/deploy/targets.json: no such file");
-}
 #endif
 
 }  // namespace

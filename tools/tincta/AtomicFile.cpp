@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "Terminal.h"
-#include "TargetFileBytes.h"
+#include "TargetFileReader.h"
 #include "Text.h"
 
 #ifdef _WIN32
@@ -25,57 +25,6 @@
 #endif
 
 namespace zoven::tool {
-
-#ifndef _WIN32
-namespace {
-
-struct ModeType {
-  mode_t format;
-  std::filesystem::file_type type;
-};
-
-constexpr ModeType kModeTypes[] = {
-    {S_IFREG, std::filesystem::file_type::regular},
-    {S_IFDIR, std::filesystem::file_type::directory},
-    {S_IFIFO, std::filesystem::file_type::fifo},
-    {S_IFCHR, std::filesystem::file_type::character},
-    {S_IFBLK, std::filesystem::file_type::block},
-    {S_IFSOCK, std::filesystem::file_type::socket},
-    {S_IFLNK, std::filesystem::file_type::symlink},
-};
-
-// The kind of file mode describes, in the library's terms.
-std::filesystem::file_type TypeOf(mode_t mode) {
-  for (const ModeType& entry : kModeTypes) {
-    if ((mode & S_IFMT) == entry.format) {
-      return entry.type;
-    }
-  }
-  return std::filesystem::file_type::unknown;
-}
-
-}  // namespace
-#endif
-
-FileError CheckRegularFile(const std::string& path) {
-#ifdef _WIN32
-  (void)path;
-  return {};
-#else
-  // Non-blocking, so that opening a FIFO with no writer returns at once.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    return {};
-  }
-  struct stat info {};
-  const bool known = ::fstat(fd, &info) == 0;
-  ::close(fd);
-  if (known && !S_ISREG(info.st_mode)) {
-    return detail::KindOf(TypeOf(info.st_mode));
-  }
-  return {};
-#endif
-}
 
 FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
   resolved = path;
@@ -105,7 +54,7 @@ FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
 #else
   struct stat info {};
   if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return detail::KindOf(TypeOf(info.st_mode));
+    return detail::KindOf(info.st_mode);
   }
 #endif
   const std::filesystem::path parent = std::filesystem::path(resolved).parent_path();

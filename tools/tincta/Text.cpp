@@ -1,6 +1,6 @@
 #include "Text.h"
 
-#include "DisplayText.h"
+#include "TargetFileReader.h"
 
 #include <charconv>
 #include <cmath>
