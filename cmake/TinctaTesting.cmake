@@ -41,16 +41,8 @@ endfunction()
 function(tincta_test_code_settings target)
   target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main tincta_warnings)
   tincta_test_season_names(${target})
-  # Cross builds take -O0: compiling is most of such a build's time, and
-  # their suites run for seconds under emulation even unoptimised.
-  if(CMAKE_CROSSCOMPILING)
-    set(_tincta_test_optimisation -O0)
-  else()
-    set(_tincta_test_optimisation -O1)
-  endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE
-      $<$<CONFIG:Release,RelWithDebInfo>:${_tincta_test_optimisation}>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   endif()
 endfunction()
 

@@ -15,13 +15,15 @@ constexpr std::size_t kMaxKeptReports = 100;
 /// One kept report: its text, and whether it went as an error (HAL_SendError's
 /// isError) or as a warning.
 struct DriverStationReport {
-  std::string text;
-  bool isError = true;
+  std::string text;     ///< What the driver station shows.
+  bool isError = true;  ///< True for an error, false for a warning.
 };
 
+/// The same text, sent as the same kind.
 inline bool operator==(const DriverStationReport& a, const DriverStationReport& b) {
   return a.isError == b.isError && a.text == b.text;
 }
+/// Another text, or another kind.
 inline bool operator!=(const DriverStationReport& a, const DriverStationReport& b) {
   return !(a == b);
 }
