@@ -4,8 +4,12 @@ import edu.wpi.first.hal.SimDevice;
 import edu.wpi.first.hal.SimDouble;
 import edu.wpi.first.wpilibj.I2C;
 import edu.wpi.first.wpilibj.util.Color;
+import java.util.List;
 import java.util.Objects;
 import java.util.Optional;
+import java.util.function.BinaryOperator;
+import java.util.function.ToIntFunction;
+import java.util.function.UnaryOperator;
 
 /**
  * Driver for the colour, infrared and proximity sensor at I2C address 0x52,
@@ -72,6 +76,9 @@ public class Tincta implements AutoCloseable {
   public static final int kMainControlLightEnable = 0x02;
   /** kMainControl: all four light channels, rather than green and infrared only. */
   public static final int kMainControlColorMode = 0x04;
+  // kMainControl as the driver writes it: both measurements on, all four colours.
+  static final int kMainControlOn =
+      kMainControlProximityEnable | kMainControlLightEnable | kMainControlColorMode;
 
   /** kMainStatus bit 0: a new proximity value is ready. */
   public static final int kStatusProximityDataReady = 0x01;
@@ -456,7 +463,10 @@ public class Tincta implements AutoCloseable {
     }
   }
 
-  /** The settings the configuration operations write; a new object holds the defaults. */
+  /**
+   * The settings the configuration operations write; {@link #kDefaults} holds
+   * the driver's defaults, which start-up writes.
+   */
   public static final class Settings {
     /** Colour gain. */
     public final GainFactor gain;
@@ -480,7 +490,7 @@ public class Tincta implements AutoCloseable {
         LEDPulseFrequency.k60kHz, LEDCurrent.kPulse100mA, 32, ProximityResolution.k11bit,
         ProximityMeasurementRate.k50ms, ColorResolution.k19bit, ColorMeasurementRate.k100ms);
 
-    Settings(GainFactor gain, LEDPulseFrequency ledFrequency, LEDCurrent ledCurrent,
+    private Settings(GainFactor gain, LEDPulseFrequency ledFrequency, LEDCurrent ledCurrent,
         int ledPulses, ProximityResolution proximityResolution,
         ProximityMeasurementRate proximityRate, ColorResolution colorResolution,
         ColorMeasurementRate colorRate) {
@@ -492,6 +502,34 @@ public class Tincta implements AutoCloseable {
       this.proximityRate = proximityRate;
       this.colorResolution = colorResolution;
       this.colorRate = colorRate;
+    }
+
+    // Copies with one group's fields replaced, as the configuration groups
+    // below take them.
+
+    Settings withGain(GainFactor g) {
+      return new Settings(g, ledFrequency, ledCurrent, ledPulses, proximityResolution,
+          proximityRate, colorResolution, colorRate);
+    }
+
+    Settings withLED(LEDPulseFrequency freq, LEDCurrent current) {
+      return new Settings(gain, freq, current, ledPulses, proximityResolution, proximityRate,
+          colorResolution, colorRate);
+    }
+
+    Settings withPulses(int pulses) {
+      return new Settings(gain, ledFrequency, ledCurrent, pulses, proximityResolution,
+          proximityRate, colorResolution, colorRate);
+    }
+
+    Settings withProximityRate(ProximityResolution res, ProximityMeasurementRate rate) {
+      return new Settings(gain, ledFrequency, ledCurrent, ledPulses, res, rate, colorResolution,
+          colorRate);
+    }
+
+    Settings withColorRate(ColorResolution res, ColorMeasurementRate rate) {
+      return new Settings(gain, ledFrequency, ledCurrent, ledPulses, proximityResolution,
+          proximityRate, res, rate);
     }
 
     @Override
@@ -521,6 +559,105 @@ public class Tincta implements AutoCloseable {
     }
   }
 
+  // The chip's measurements, as bits: those a setting changes, which the
+  // background reader holds back for a chip period after the setting changed.
+  static final int kColorMeasurement = 0x01;
+  static final int kProximityMeasurement = 0x02;
+  // A restore starts both again.
+  static final int kEveryMeasurement = kColorMeasurement | kProximityMeasurement;
+
+  /**
+   * One setting as the chip holds it, the whole of its description: its
+   * register (any of the chip's), the byte some settings put there, how its
+   * fields are copied from one Settings to another, how a value asked for is
+   * brought into range, which measurements it changes, and its name. Start-up,
+   * restore, the setters, the reader's batches and its retries all go through
+   * {@link #kConfigGroups}.
+   */
+  static final class ConfigGroup {
+    /** What the setting is called in messages and tests. */
+    final String name;
+    /** The register written. */
+    final int register;
+    private final ToIntFunction<Settings> m_encode;
+    private final BinaryOperator<Settings> m_take;
+    private final UnaryOperator<Settings> m_normalise;
+    /** The measurements a change of it changes: kColorMeasurement and so on, or 0. */
+    final int measurements;
+
+    ConfigGroup(String name, int register, ToIntFunction<Settings> encode,
+        BinaryOperator<Settings> take, UnaryOperator<Settings> normalise, int measurements) {
+      this.name = name;
+      this.register = register;
+      m_encode = encode;
+      m_take = take;
+      m_normalise = normalise;
+      this.measurements = measurements;
+    }
+
+    /** The register's byte for these settings. */
+    int encode(Settings s) {
+      return m_encode.applyAsInt(s) & 0xFF;
+    }
+
+    /** into, with this group's fields from from. */
+    Settings take(Settings from, Settings into) {
+      return m_take.apply(from, into);
+    }
+
+    /** s with this group's fields in the range the chip takes. */
+    Settings normalise(Settings s) {
+      return m_normalise.apply(s);
+    }
+
+    /** True when a and b put the same byte in the register. */
+    boolean same(Settings a, Settings b) {
+      return encode(a) == encode(b);
+    }
+
+    @Override
+    public String toString() {
+      return name;
+    }
+  }
+
+  static final ConfigGroup kLEDGroup = new ConfigGroup("LED",
+      Register.kProximitySensorLED.value, s -> s.ledFrequency.value | s.ledCurrent.value,
+      (from, into) -> into.withLED(from.ledFrequency, from.ledCurrent), s -> s,
+      kProximityMeasurement);
+  static final ConfigGroup kPulsesGroup = new ConfigGroup("pulses",
+      Register.kProximitySensorPulses.value, s -> s.ledPulses,
+      (from, into) -> into.withPulses(from.ledPulses),
+      s -> s.withPulses(Math.max(0, Math.min(s.ledPulses, 255))), kProximityMeasurement);
+  static final ConfigGroup kProximityRateGroup = new ConfigGroup("proximity rate",
+      Register.kProximitySensorRate.value,
+      s -> s.proximityResolution.value | s.proximityRate.value,
+      (from, into) -> into.withProximityRate(from.proximityResolution, from.proximityRate),
+      s -> s, kProximityMeasurement);
+  static final ConfigGroup kColorRateGroup = new ConfigGroup("colour rate",
+      Register.kColorSensorRate.value, s -> s.colorResolution.value | s.colorRate.value,
+      (from, into) -> into.withColorRate(from.colorResolution, from.colorRate), s -> s,
+      kColorMeasurement);
+  static final ConfigGroup kGainGroup = new ConfigGroup("gain",
+      Register.kColorSensorGain.value, s -> s.gain.value,
+      (from, into) -> into.withGain(from.gain), s -> s, kColorMeasurement);
+
+  /**
+   * The settings' registers in the order start-up writes them (after main
+   * control), as the C++ library's table has them; a batch of settings goes
+   * out in this order too.
+   */
+  static final List<ConfigGroup> kConfigGroups =
+      List.of(kLEDGroup, kPulsesGroup, kProximityRateGroup, kColorRateGroup, kGainGroup);
+
+  /** s with every group's fields in range. */
+  static Settings normalised(Settings s) {
+    for (ConfigGroup group : kConfigGroups) {
+      s = group.normalise(s);
+    }
+    return s;
+  }
+
   // The colour block runs infrared, green, blue, red, 3 bytes each, at these
   // offsets. A snapshot's read starts at the proximity register, so its 2
   // proximity bytes come before the block.
@@ -533,7 +670,6 @@ public class Tincta implements AutoCloseable {
   private static final int kBlueOffset = 6;
   private static final int kRedOffset = 9;
 
-  private static final int kDefaultMainControl = 0x07;
   private static final double kCountLimit = 4294967296.0;
 
   // Counts to CIE XYZ, row by row (X, Y, Z); columns apply to red, green, blue.
@@ -558,14 +694,7 @@ public class Tincta implements AutoCloseable {
 
   // The settings reinitialize() re-applies: the defaults, then whatever a
   // configuration call wrote successfully.
-  private GainFactor m_gain = Settings.kDefaults.gain;
-  private LEDPulseFrequency m_ledFrequency = Settings.kDefaults.ledFrequency;
-  private LEDCurrent m_ledCurrent = Settings.kDefaults.ledCurrent;
-  private int m_ledPulses = Settings.kDefaults.ledPulses;
-  private ProximityResolution m_proximityResolution = Settings.kDefaults.proximityResolution;
-  private ProximityMeasurementRate m_proximityRate = Settings.kDefaults.proximityRate;
-  private ColorResolution m_colorResolution = Settings.kDefaults.colorResolution;
-  private ColorMeasurementRate m_colorRate = Settings.kDefaults.colorRate;
+  private Settings m_settings = Settings.kDefaults;
 
   /**
    * Open the sensor on port. In hardware mode this checks the identity,
@@ -651,11 +780,10 @@ public class Tincta implements AutoCloseable {
   // The start-up writes, with the remembered settings (the defaults until a
   // configuration call succeeds); true when every write succeeded.
   private boolean initializeDevice() {
-    boolean allWritten = !write(Register.kMainControl, kDefaultMainControl);
-    allWritten &= writeProximityLED(m_ledFrequency, m_ledCurrent, m_ledPulses);
-    allWritten &= writeProximityRate(m_proximityResolution, m_proximityRate);
-    allWritten &= writeColorRate(m_colorResolution, m_colorRate);
-    allWritten &= writeGain(m_gain);
+    boolean allWritten = !write(Register.kMainControl.value, kMainControlOn);
+    for (ConfigGroup group : kConfigGroups) {
+      allWritten &= commit(group, m_settings);
+    }
     return allWritten;
   }
 
@@ -714,13 +842,13 @@ public class Tincta implements AutoCloseable {
    * defaults where none was.
    */
   public synchronized Settings getSettings() {
-    return new Settings(m_gain, m_ledFrequency, m_ledCurrent, m_ledPulses,
-        m_proximityResolution, m_proximityRate, m_colorResolution, m_colorRate);
+    return m_settings;
   }
 
   /** Set the gain of the colour channels. */
   public synchronized void setGain(GainFactor gain) {
-    writeGain(Objects.requireNonNull(gain, "gain"));
+    Objects.requireNonNull(gain, "gain");
+    configure(m_settings.withGain(gain), kGainGroup);
   }
 
   /**
@@ -729,66 +857,44 @@ public class Tincta implements AutoCloseable {
    */
   public synchronized void configureProximitySensorLED(LEDPulseFrequency freq,
       LEDCurrent current, int pulses) {
-    writeProximityLED(Objects.requireNonNull(freq, "freq"),
-        Objects.requireNonNull(current, "current"), pulses);
+    Objects.requireNonNull(freq, "freq");
+    Objects.requireNonNull(current, "current");
+    configure(m_settings.withLED(freq, current).withPulses(pulses), kLEDGroup, kPulsesGroup);
   }
 
   /** Set the proximity resolution and measurement rate. */
   public synchronized void configureProximitySensor(ProximityResolution res,
       ProximityMeasurementRate rate) {
-    writeProximityRate(Objects.requireNonNull(res, "res"), Objects.requireNonNull(rate, "rate"));
+    Objects.requireNonNull(res, "res");
+    Objects.requireNonNull(rate, "rate");
+    configure(m_settings.withProximityRate(res, rate), kProximityRateGroup);
   }
 
   /** Set the colour resolution and measurement rate. */
   public synchronized void configureColorSensor(ColorResolution res,
       ColorMeasurementRate rate) {
-    writeColorRate(Objects.requireNonNull(res, "res"), Objects.requireNonNull(rate, "rate"));
+    Objects.requireNonNull(res, "res");
+    Objects.requireNonNull(rate, "rate");
+    configure(m_settings.withColorRate(res, rate), kColorRateGroup);
   }
 
-  // Each configuration write remembers its setting only once the chip took it,
-  // or always in simulation, where the bus has no chip to take it.
-  private boolean keeps(boolean writeFailed) {
-    return !writeFailed || m_simDevice != null;
-  }
-
-  private boolean writeGain(GainFactor gain) {
-    final boolean failed = write(Register.kColorSensorGain, gain.value & 0xFF);
-    if (keeps(failed)) {
-      m_gain = gain;
+  // Write each group's register for wanted, brought into range, in the
+  // order given: separate transfers, each remembered on its own, each made
+  // whatever became of the one before.
+  private void configure(Settings wanted, ConfigGroup... groups) {
+    final Settings normalised = normalised(wanted);
+    for (ConfigGroup group : groups) {
+      commit(group, normalised);
     }
-    return !failed;
   }
 
-  private boolean writeProximityLED(LEDPulseFrequency freq, LEDCurrent current, int pulses) {
-    final int count = Math.max(0, Math.min(pulses, 255));
-    // Two separate transfers; the pulse count goes out whatever became of the first.
-    final boolean ledFailed =
-        write(Register.kProximitySensorLED, (freq.value | current.value) & 0xFF);
-    final boolean pulsesFailed = write(Register.kProximitySensorPulses, count);
-    if (keeps(ledFailed)) {
-      m_ledFrequency = freq;
-      m_ledCurrent = current;
-    }
-    if (keeps(pulsesFailed)) {
-      m_ledPulses = count;
-    }
-    return !ledFailed && !pulsesFailed;
-  }
-
-  private boolean writeProximityRate(ProximityResolution res, ProximityMeasurementRate rate) {
-    final boolean failed = write(Register.kProximitySensorRate, (res.value | rate.value) & 0xFF);
-    if (keeps(failed)) {
-      m_proximityResolution = res;
-      m_proximityRate = rate;
-    }
-    return !failed;
-  }
-
-  private boolean writeColorRate(ColorResolution res, ColorMeasurementRate rate) {
-    final boolean failed = write(Register.kColorSensorRate, (res.value | rate.value) & 0xFF);
-    if (keeps(failed)) {
-      m_colorResolution = res;
-      m_colorRate = rate;
+  // Write group's byte for wanted and remember the group's fields of it once
+  // the chip took it, or always in simulation, where the bus has no chip to
+  // take it. True when the write succeeded.
+  synchronized boolean commit(ConfigGroup group, Settings wanted) {
+    final boolean failed = write(group.register, group.encode(wanted));
+    if (!failed || m_simDevice != null) {
+      m_settings = group.take(wanted, m_settings);
     }
     return !failed;
   }
@@ -942,12 +1048,12 @@ public class Tincta implements AutoCloseable {
     return failed;
   }
 
-  // One write of a byte to reg; true when the transfer failed.
-  private boolean write(Register reg, int data) {
+  // One write of a byte to the register at address reg; true when the transfer failed.
+  private boolean write(int reg, int data) {
     boolean failed = true;
     if (m_i2c != null) {
       try {
-        failed = m_i2c.write(reg.value, data);
+        failed = m_i2c.write(reg, data);
       } catch (RuntimeException e) {
         failed = true;
       }

@@ -5,6 +5,7 @@ import edu.wpi.first.wpilibj.util.Color;
 import java.time.Duration;
 import java.util.Objects;
 import java.util.Optional;
+import java.util.function.UnaryOperator;
 
 /**
  * Reads a sensor on a thread of its own, so that a robot loop takes the
@@ -17,8 +18,11 @@ import java.util.Optional;
  * with the data. A reading is new only when the status's colour data-ready
  * bit says the chip has measured colour since the last poll; the proximity
  * data-ready bit alone updates the proximity and nothing else. After a
- * restore or a settings change no data-ready bit is trusted until the chip
- * has had one measurement period under the new settings. When the status
+ * restore, or a change of a setting that changes a measurement (gain and the
+ * colour resolution and rate: colour; the proximity resolution and rate and
+ * the LED: proximity; a restore: both), that measurement's data-ready bits
+ * are not trusted, nor its value published, until the chip has had one
+ * measurement period under the new settings. When the status
  * shows that the sensor has reset, the reader reports it once to
  * the driver station (as a warning) and restores the sensor
  * ({@link Tincta#reinitialize()}) with the settings last set, trying again at
@@ -154,8 +158,8 @@ public class TinctaReader implements AutoCloseable {
           connected);
     }
 
-    Reading withMeasurement(Tincta.Snapshot snapshot, long when) {
-      return new Reading(snapshot.color, Tincta.toColor(snapshot.color), snapshot.proximity,
+    Reading withMeasurement(Tincta.Snapshot snapshot, long newProximity, long when) {
+      return new Reading(snapshot.color, Tincta.toColor(snapshot.color), newProximity,
           when, sequence + 1, polls, false, connected);
     }
 
@@ -165,41 +169,25 @@ public class TinctaReader implements AutoCloseable {
     }
   }
 
-  // Settings asked for and not yet written successfully: which ones, and the values.
+  // Settings asked for and not yet written successfully: a bit per
+  // configuration group (by its place in Tincta.kConfigGroups), and the values.
   private static final class Pending {
-    boolean gain;
-    boolean color;
-    boolean proximity;
-    boolean led;
-    Tincta.GainFactor gainValue;
-    Tincta.ColorResolution colorResolution;
-    Tincta.ColorMeasurementRate colorRate;
-    Tincta.ProximityResolution proximityResolution;
-    Tincta.ProximityMeasurementRate proximityRate;
-    Tincta.LEDPulseFrequency ledFrequency;
-    Tincta.LEDCurrent ledCurrent;
-    int ledPulses;
+    int groups;
+    Tincta.Settings values;
 
-    boolean any() {
-      return gain || color || proximity || led;
+    Pending(Tincta.Settings values) {
+      this.values = values;
     }
 
     Pending copy() {
-      Pending p = new Pending();
-      p.gain = gain;
-      p.color = color;
-      p.proximity = proximity;
-      p.led = led;
-      p.gainValue = gainValue;
-      p.colorResolution = colorResolution;
-      p.colorRate = colorRate;
-      p.proximityResolution = proximityResolution;
-      p.proximityRate = proximityRate;
-      p.ledFrequency = ledFrequency;
-      p.ledCurrent = ledCurrent;
-      p.ledPulses = ledPulses;
+      Pending p = new Pending(values);
+      p.groups = groups;
       return p;
     }
+  }
+
+  private static int bit(int group) {
+    return 1 << group;
   }
 
   private final Tincta m_sensor;  // null when given none
@@ -213,7 +201,7 @@ public class TinctaReader implements AutoCloseable {
   private long m_resets;
   private boolean m_stopping;
   private boolean m_settingsChanged;
-  private final Pending m_pending = new Pending();
+  private final Pending m_pending;
   private long m_fixedPeriodNanos;  // 0: the rates decide
   private long m_ratePeriodNanos;
   private long m_periodNanos;
@@ -222,12 +210,14 @@ public class TinctaReader implements AutoCloseable {
   private boolean m_anchored;
   private long m_anchor;
 
-  // The chip's measurements started again at m_restartedAt under new settings
-  // (after a restore or a settings change): its data-ready bits are trusted
-  // only from m_trustAfter nanoseconds on, its measurement period then.
-  private boolean m_restarted;
-  private long m_restartedAt;
-  private long m_trustAfter;
+  // A measurement started again under new settings (after a restore, or a
+  // change of a setting that changes it): its data-ready bits are trusted only
+  // a chip period later. Per measurement, by its bit's place in
+  // Tincta.kColorMeasurement and kProximityMeasurement: whether it started
+  // again, when, and the period then.
+  private final boolean[] m_restarted = new boolean[2];
+  private final long[] m_restartedAt = new long[2];
+  private final long[] m_trustAfter = new long[2];
 
   // The reader thread's own state: a reset was seen and reinitialize has not yet succeeded.
   private boolean m_healing;
@@ -264,19 +254,9 @@ public class TinctaReader implements AutoCloseable {
     m_time = time;
     if (sensor == null) {
       DriverStationReports.error("TinctaReader was given no ZOVEN color sensor");
-      m_ratePeriodNanos = periodFor(Tincta.Settings.kDefaults).toNanos();
-    } else {
-      Tincta.Settings settings = sensor.getSettings();
-      m_pending.gainValue = settings.gain;
-      m_pending.colorResolution = settings.colorResolution;
-      m_pending.colorRate = settings.colorRate;
-      m_pending.proximityResolution = settings.proximityResolution;
-      m_pending.proximityRate = settings.proximityRate;
-      m_pending.ledFrequency = settings.ledFrequency;
-      m_pending.ledCurrent = settings.ledCurrent;
-      m_pending.ledPulses = settings.ledPulses;
-      m_ratePeriodNanos = periodFor(settings).toNanos();
     }
+    m_pending = new Pending(sensor == null ? Tincta.Settings.kDefaults : sensor.getSettings());
+    m_ratePeriodNanos = periodFor(m_pending.values).toNanos();
     m_periodNanos = m_ratePeriodNanos;
     m_thread = new Thread(this::run, "Tincta reader");
     m_thread.setDaemon(true);
@@ -391,23 +371,14 @@ public class TinctaReader implements AutoCloseable {
   /** Set the colour gain, on the reader's thread. */
   public void setGain(Tincta.GainFactor gain) {
     Objects.requireNonNull(gain, "gain");
-    synchronized (m_lock) {
-      m_pending.gainValue = gain;
-      m_pending.gain = true;
-      askLocked();
-    }
+    ask(s -> s.withGain(gain), Tincta.kGainGroup);
   }
 
   /** Set the colour resolution and measurement rate, on the reader's thread. */
   public void configureColorSensor(Tincta.ColorResolution res, Tincta.ColorMeasurementRate rate) {
     Objects.requireNonNull(res, "res");
     Objects.requireNonNull(rate, "rate");
-    synchronized (m_lock) {
-      m_pending.colorResolution = res;
-      m_pending.colorRate = rate;
-      m_pending.color = true;
-      askLocked();
-    }
+    ask(s -> s.withColorRate(res, rate), Tincta.kColorRateGroup);
   }
 
   /** Set the proximity resolution and measurement rate, on the reader's thread. */
@@ -415,12 +386,7 @@ public class TinctaReader implements AutoCloseable {
       Tincta.ProximityMeasurementRate rate) {
     Objects.requireNonNull(res, "res");
     Objects.requireNonNull(rate, "rate");
-    synchronized (m_lock) {
-      m_pending.proximityResolution = res;
-      m_pending.proximityRate = rate;
-      m_pending.proximity = true;
-      askLocked();
-    }
+    ask(s -> s.withProximityRate(res, rate), Tincta.kProximityRateGroup);
   }
 
   /** Set the proximity LED (pulses clamped to 0..255), on the reader's thread. */
@@ -428,18 +394,22 @@ public class TinctaReader implements AutoCloseable {
       Tincta.LEDCurrent current, int pulses) {
     Objects.requireNonNull(freq, "freq");
     Objects.requireNonNull(current, "current");
-    synchronized (m_lock) {
-      m_pending.ledFrequency = freq;
-      m_pending.ledCurrent = current;
-      m_pending.ledPulses = Math.max(0, Math.min(pulses, 255));
-      m_pending.led = true;
-      askLocked();
-    }
+    ask(s -> s.withLED(freq, current).withPulses(pulses), Tincta.kLEDGroup, Tincta.kPulsesGroup);
   }
 
-  private void askLocked() {
-    m_settingsChanged = true;
-    m_lock.notifyAll();
+  // Ask for the groups' fields of change(the settings asked so far), brought
+  // into range as the sensor's own setters bring them; the thread writes
+  // them, in table order with whatever else is pending.
+  private void ask(UnaryOperator<Tincta.Settings> change, Tincta.ConfigGroup... groups) {
+    synchronized (m_lock) {
+      final Tincta.Settings wanted = Tincta.normalised(change.apply(m_pending.values));
+      for (Tincta.ConfigGroup group : groups) {
+        m_pending.values = group.take(wanted, m_pending.values);
+        m_pending.groups |= bit(Tincta.kConfigGroups.indexOf(group));
+      }
+      m_settingsChanged = true;
+      m_lock.notifyAll();
+    }
   }
 
   /**
@@ -473,71 +443,35 @@ public class TinctaReader implements AutoCloseable {
     return 6_250_000L << (c > 0 ? c - 1 : 0);
   }
 
-  // Write what is pending, on the reader's thread and without the lock held.
-  // Each flag left set names a write that did not stick. True when the chip
-  // now measures under other settings than before.
-  private boolean applySettings(Pending pending) {
-    boolean changed = false;
-    if (pending.gain) {
-      final boolean differs = m_sensor.getSettings().gain != pending.gainValue;
-      m_sensor.setGain(pending.gainValue);
-      pending.gain = m_sensor.getSettings().gain != pending.gainValue;
-      changed |= differs && !pending.gain;
-    }
-    if (pending.color) {
-      final boolean differs = !sameColor(m_sensor.getSettings(), pending);
-      m_sensor.configureColorSensor(pending.colorResolution, pending.colorRate);
-      pending.color = !sameColor(m_sensor.getSettings(), pending);
-      changed |= differs && !pending.color;
-    }
-    if (pending.proximity) {
-      final boolean differs = !sameProximity(m_sensor.getSettings(), pending);
-      m_sensor.configureProximitySensor(pending.proximityResolution, pending.proximityRate);
-      pending.proximity = !sameProximity(m_sensor.getSettings(), pending);
-      changed |= differs && !pending.proximity;
-    }
-    if (pending.led) {
-      final boolean differs = !sameLED(m_sensor.getSettings(), pending);
-      m_sensor.configureProximitySensorLED(pending.ledFrequency, pending.ledCurrent,
-          pending.ledPulses);
-      pending.led = !sameLED(m_sensor.getSettings(), pending);
-      changed |= differs && !pending.led;
+  // Write what is pending, on the reader's thread and without the lock held,
+  // in table order. Each group bit left set names a write that did not
+  // stick. The measurements the chip now makes under other settings than
+  // before (Tincta.kColorMeasurement and so on), 0 for none.
+  private int applySettings(Pending pending) {
+    int changed = 0;
+    for (int i = 0; i < Tincta.kConfigGroups.size(); i++) {
+      if ((pending.groups & bit(i)) == 0) {
+        continue;
+      }
+      final Tincta.ConfigGroup group = Tincta.kConfigGroups.get(i);
+      final boolean differs = !group.same(m_sensor.getSettings(), pending.values);
+      m_sensor.commit(group, pending.values);
+      if (group.same(m_sensor.getSettings(), pending.values)) {
+        pending.groups &= ~bit(i);
+        changed |= differs ? group.measurements : 0;
+      }
     }
     return changed;
-  }
-
-  private static boolean sameColor(Tincta.Settings now, Pending p) {
-    return now.colorResolution == p.colorResolution && now.colorRate == p.colorRate;
-  }
-
-  private static boolean sameProximity(Tincta.Settings now, Pending p) {
-    return now.proximityResolution == p.proximityResolution
-        && now.proximityRate == p.proximityRate;
-  }
-
-  private static boolean sameLED(Tincta.Settings now, Pending p) {
-    return now.ledFrequency == p.ledFrequency && now.ledCurrent == p.ledCurrent
-        && now.ledPulses == p.ledPulses;
   }
 
   // With the lock held: forget what was written, unless it was asked for again
   // meanwhile, and follow the rates.
   private void settleSettingsLocked(Pending tried, Pending left, Tincta.Settings now) {
-    if (tried.gain && !left.gain && m_pending.gainValue == tried.gainValue) {
-      m_pending.gain = false;
-    }
-    if (tried.color && !left.color && m_pending.colorResolution == tried.colorResolution
-        && m_pending.colorRate == tried.colorRate) {
-      m_pending.color = false;
-    }
-    if (tried.proximity && !left.proximity
-        && m_pending.proximityResolution == tried.proximityResolution
-        && m_pending.proximityRate == tried.proximityRate) {
-      m_pending.proximity = false;
-    }
-    if (tried.led && !left.led && m_pending.ledFrequency == tried.ledFrequency
-        && m_pending.ledCurrent == tried.ledCurrent && m_pending.ledPulses == tried.ledPulses) {
-      m_pending.led = false;
+    for (int i = 0; i < Tincta.kConfigGroups.size(); i++) {
+      final boolean written = (tried.groups & ~left.groups & bit(i)) != 0;
+      if (written && Tincta.kConfigGroups.get(i).same(m_pending.values, tried.values)) {
+        m_pending.groups &= ~bit(i);
+      }
     }
     m_ratePeriodNanos = periodFor(now).toNanos();
     if (m_fixedPeriodNanos == 0) {
@@ -552,20 +486,35 @@ public class TinctaReader implements AutoCloseable {
     boolean restarted;          // the chip was restored: its measurements start again
     boolean measured;           // it brought a new colour measurement
     boolean proximityMeasured;  // it brought a new proximity measurement
+    boolean proximityTrusted;   // its proximity was measured under the settings in force
     Tincta.Snapshot snapshot;   // what it read
     long when;
   }
 
-  // With the lock held: the chip measures under new settings from when on.
-  // Data-ready bits seen within a period of it may be those of a measurement
-  // made before, so none is trusted until the chip has had a period to
-  // measure anew; the next poll is due then too.
-  private void restartedLocked(long when) {
-    m_restarted = true;
-    m_restartedAt = when;
-    m_trustAfter = m_ratePeriodNanos;
+  // With the lock held: the measurements named (Tincta.kColorMeasurement and
+  // so on) run under new settings from when on. Data-ready bits seen within a
+  // chip period of it may be those of a measurement made before, so none of
+  // theirs is trusted until the chip has had a period to measure anew; the
+  // next poll is due then too.
+  private void restartedLocked(long when, int measurements) {
+    if (measurements == 0) {
+      return;
+    }
+    for (int m = 0; m < m_restarted.length; m++) {
+      if ((measurements & (1 << m)) != 0) {
+        m_restarted[m] = true;
+        m_restartedAt[m] = when;
+        m_trustAfter[m] = m_ratePeriodNanos;
+      }
+    }
     m_anchored = true;
     m_anchor = when;
+  }
+
+  // Whether the data-ready bits of a measurement (its bit) seen at when may be trusted.
+  private boolean trusted(int measurement, long when) {
+    final int m = Integer.numberOfTrailingZeros(measurement);
+    return !m_restarted[m] || when - m_restartedAt[m] >= m_trustAfter[m];
   }
 
   private void run() {
@@ -601,15 +550,20 @@ public class TinctaReader implements AutoCloseable {
         tried = m_pending.copy();
       }
 
-      final boolean writing = m_sensor != null && (!pollNow || tried.any());
+      final boolean writing = m_sensor != null && (!pollNow || tried.groups != 0);
       final Pending left = tried.copy();
-      final boolean changed = writing && applySettings(left);
+      final int changed = writing ? applySettings(left) : 0;
       final long written = m_time.nanoTime();
       final Outcome outcome = pollNow ? poll() : null;
-      if (outcome != null && changed) {
+      if (outcome != null) {
         // Data-ready bits read just after a write are from before it.
-        outcome.measured = false;
-        outcome.proximityMeasured = false;
+        if ((changed & Tincta.kColorMeasurement) != 0) {
+          outcome.measured = false;
+        }
+        if ((changed & Tincta.kProximityMeasurement) != 0) {
+          outcome.proximityMeasured = false;
+          outcome.proximityTrusted = false;
+        }
       }
       final Tincta.Settings now = writing ? m_sensor.getSettings() : null;
 
@@ -618,13 +572,9 @@ public class TinctaReader implements AutoCloseable {
           settleSettingsLocked(tried, left, now);
         }
         if (outcome == null) {
-          if (changed) {
-            restartedLocked(written);
-          }
+          restartedLocked(written, changed);
         } else {
-          if (changed || outcome.restarted) {
-            restartedLocked(outcome.when);
-          }
+          restartedLocked(outcome.when, outcome.restarted ? Tincta.kEveryMeasurement : changed);
           publishLocked(outcome);
         }
         m_lock.notifyAll();
@@ -671,11 +621,11 @@ public class TinctaReader implements AutoCloseable {
     // status which channels it has measured since the status was last read.
     // The restart fields are the reader thread's own, written under the lock.
     final boolean simulated = m_sensor.isSimulated();
-    final boolean trusted = !m_restarted || outcome.when - m_restartedAt >= m_trustAfter;
-    outcome.measured =
-        trusted && (simulated || (status & Tincta.kStatusLightDataReady) != 0);
+    outcome.proximityTrusted = trusted(Tincta.kProximityMeasurement, outcome.when);
+    outcome.measured = trusted(Tincta.kColorMeasurement, outcome.when)
+        && (simulated || (status & Tincta.kStatusLightDataReady) != 0);
     outcome.proximityMeasured =
-        trusted && (simulated || (status & Tincta.kStatusProximityDataReady) != 0);
+        outcome.proximityTrusted && (simulated || (status & Tincta.kStatusProximityDataReady) != 0);
     outcome.snapshot = read.get().snapshot;
     return outcome;
   }
@@ -689,7 +639,11 @@ public class TinctaReader implements AutoCloseable {
       m_latest = m_latest.withProximity(outcome.snapshot.proximity);
     }
     if (outcome.measured) {
-      m_latest = m_latest.withMeasurement(outcome.snapshot, outcome.when);
+      // The chip's latest proximity comes with a colour measurement, unless
+      // it may be one measured under settings changed since.
+      m_latest = m_latest.withMeasurement(outcome.snapshot,
+          outcome.proximityTrusted ? outcome.snapshot.proximity : m_latest.proximity,
+          outcome.when);
     }
   }
 }

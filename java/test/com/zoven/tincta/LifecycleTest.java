@@ -15,6 +15,7 @@ import com.zoven.tincta.Tincta.LEDPulseFrequency;
 import com.zoven.tincta.Tincta.ProximityMeasurementRate;
 import com.zoven.tincta.Tincta.ProximityResolution;
 import edu.wpi.first.hal.util.BoundaryException;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
@@ -22,16 +23,14 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 class LifecycleTest extends SensorTestBase {
-  static final List<String> kStartUp = List.of(
-      "read 06 1: c2",
-      "write 00: 07", "write 01: 1e", "write 02: 20", "write 03: 1c", "write 04: 12",
-      "write 05: 01",
-      "read 07 1: 20");
-
   @Test
   void identifiedChipIsConfiguredAndItsResetFlagCleared() {
     Tincta sensor = open(kPort);
-    assertEquals(kStartUp, chip.transferLines());
+    List<String> startUp = new ArrayList<>();
+    startUp.add("read 06 1: c2");
+    startUp.addAll(configurationWrites(Tincta.Settings.kDefaults));
+    startUp.add("read 07 1: 20");
+    assertEquals(startUp, chip.transferLines());
     assertEquals(List.of(), Reports.get());
     assertEquals(0, chip.register(0x07) & Tincta.kStatusResetFlag);
     assertTrue(sensor.isConnected());
@@ -196,10 +195,15 @@ class LifecycleTest extends SensorTestBase {
     chip.powerOnReset();
     chip.clearTransfers();
     assertTrue(sensor.reinitialize());
-    assertEquals(List.of(
-        "read 06 2: c2 20",
-        "write 00: 07", "write 01: 33", "write 02: 07", "write 03: 0e", "write 04: 40",
-        "write 05: 04"), chip.transferLines());
+    List<String> restore = new ArrayList<>();
+    restore.add("read 06 2: c2 20");
+    restore.addAll(configurationWrites(Tincta.Settings.kDefaults
+        .withGain(GainFactor.k18x)
+        .withColorRate(ColorResolution.k16bit, ColorMeasurementRate.k25ms)
+        .withProximityRate(ProximityResolution.k9bit, ProximityMeasurementRate.k200ms)
+        .withLED(LEDPulseFrequency.k90kHz, LEDCurrent.kPulse25mA)
+        .withPulses(7)));
+    assertEquals(restore, chip.transferLines());
     assertFalse(sensor.hasReset(), "the identity read cleared the flag");
     assertEquals(List.of(), Reports.get());
   }

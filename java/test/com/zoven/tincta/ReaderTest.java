@@ -3,12 +3,15 @@ package com.zoven.tincta;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.params.provider.Arguments.arguments;
 
 import com.zoven.standin.Bus;
 import com.zoven.standin.Reports;
 import com.zoven.tincta.Tincta.ColorMeasurementRate;
 import com.zoven.tincta.Tincta.ColorResolution;
 import com.zoven.tincta.Tincta.GainFactor;
+import com.zoven.tincta.Tincta.LEDCurrent;
+import com.zoven.tincta.Tincta.LEDPulseFrequency;
 import com.zoven.tincta.Tincta.ProximityMeasurementRate;
 import com.zoven.tincta.Tincta.ProximityResolution;
 import com.zoven.tincta.Tincta.RawColor;
@@ -16,8 +19,13 @@ import java.time.Duration;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Consumer;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
 
 // The background reader against the chip model. Nothing waits a fixed time:
 // each test waits for the reader's polls or sleeps (the timeout is only a cap).
@@ -290,34 +298,53 @@ class ReaderTest extends SensorTestBase {
     }
   }
 
-  @Test
-  void afterASettingsChangeNothingIsTrustedForOneChipPeriod() {
+  // Each setting holds back, for one chip period from its change, the
+  // measurement it changes and only that one.
+  static Stream<Arguments> holds() {
+    return Stream.of(
+        arguments("gain", (Consumer<TinctaReader>) r -> r.setGain(GainFactor.k9x), true, false),
+        arguments("colour rate", (Consumer<TinctaReader>) r -> r.configureColorSensor(
+            ColorResolution.k16bit, ColorMeasurementRate.k100ms), true, false),
+        arguments("proximity rate", (Consumer<TinctaReader>) r -> r.configureProximitySensor(
+            ProximityResolution.k9bit, ProximityMeasurementRate.k100ms), false, true),
+        arguments("LED", (Consumer<TinctaReader>) r -> r.configureProximitySensorLED(
+            LEDPulseFrequency.k90kHz, LEDCurrent.kPulse25mA, 32), false, true),
+        arguments("pulses", (Consumer<TinctaReader>) r -> r.configureProximitySensorLED(
+            LEDPulseFrequency.k60kHz, LEDCurrent.kPulse100mA, 7), false, true));
+  }
+
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("holds")
+  void afterASettingsChangeItsMeasurementIsHeldForOneChipPeriod(String name,
+      Consumer<TinctaReader> change, boolean colourHeld, boolean proximityHeld) {
     Tincta sensor = openConfigured();
     chip.setRawCounts(9000, 3400, 2300, 1800);
+    chip.setProximity(40);
     manualReader(sensor);
     assertEquals(1, reader.getReading().sequence);
     time.advance(50 * kMs);
     settle();
-    // 16 bits at 100 ms: a 100 ms period, from the change at 50 ms on.
-    reader.configureColorSensor(ColorResolution.k16bit, ColorMeasurementRate.k100ms);
+    change.accept(reader);
     settle();
-    assertEquals(150 * kMs, time.deadline(), "the chip's first measurement under them");
-    // Polling every millisecond: data-ready bits within the period are of a
-    // measurement begun under the old settings.
+    final long period = TinctaReader.periodFor(sensor.getSettings()).toNanos();
+    assertEquals(50 * kMs + period, time.deadline(), "the chip's first measurement under it");
+    // Polling every millisecond: data-ready bits within the period may be of
+    // a measurement begun under the old settings.
     reader.setPeriod(TinctaReader.kMinimumPeriod);
     settle();
-    chip.setRawCounts(9000, 3400, 2300, 1800);
-    chip.setProximity(5);
-    TinctaReader.Reading stale = step();
-    assertEquals(1, stale.sequence, "not trusted yet");
-    assertEquals(0, stale.proximity);
-    time.advance(99 * kMs);  // the poll at 150 ms and after may trust them
-    settle();
     chip.setRawCounts(1125, 425, 287, 225);
+    chip.setProximity(5);
+    TinctaReader.Reading within = step();
+    assertEquals(colourHeld ? 1 : 2, within.sequence, "colour");
+    assertEquals(proximityHeld ? 40 : 5, within.proximity, "proximity, alone or with the colour");
+    time.advance(50 * kMs + period - time.nanoTime());  // from then on both may be trusted
+    settle();
+    chip.setRawCounts(1, 2, 3, 4);
+    chip.setProximity(6);
     TinctaReader.Reading next = step();
-    assertEquals(2, next.sequence);
-    assertEquals(new RawColor(1125, 425, 287, 225), next.raw);
-    assertTrue(next.measuredAtNanos >= 150 * kMs);
+    assertEquals(within.sequence + 1, next.sequence);
+    assertEquals(new RawColor(1, 2, 3, 4), next.raw);
+    assertEquals(6, next.proximity);
   }
 
   @Test
@@ -336,7 +363,10 @@ class ReaderTest extends SensorTestBase {
     reader.setPeriod(TinctaReader.kMinimumPeriod);
     settle();
     chip.setRawCounts(100, 200, 300, 400);
-    assertEquals(1, step().sequence, "not trusted within the period");
+    chip.setProximity(77);
+    TinctaReader.Reading within = step();
+    assertEquals(1, within.sequence, "not trusted within the period");
+    assertEquals(0, within.proximity, "neither measurement");
     time.advance(200 * kMs);
     settle();
     chip.setRawCounts(5, 6, 7, 8);

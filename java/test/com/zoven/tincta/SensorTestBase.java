@@ -39,6 +39,20 @@ abstract class SensorTestBase {
     Simulation.reset();
   }
 
+  /**
+   * The writes of start-up, and of a restore, with these settings: main
+   * control, then each configuration group's register in table order.
+   */
+  static List<String> configurationWrites(Tincta.Settings settings) {
+    List<String> writes = new ArrayList<>();
+    writes.add("write 00: " + TransferLog.hex(Tincta.kMainControlOn));
+    for (Tincta.ConfigGroup group : Tincta.kConfigGroups) {
+      writes.add("write " + TransferLog.hex(group.register) + ": "
+          + TransferLog.hex(group.encode(settings)));
+    }
+    return writes;
+  }
+
   /** A sensor on port, closed after the test. */
   Tincta open(I2C.Port port) {
     Tincta sensor = new Tincta(port);

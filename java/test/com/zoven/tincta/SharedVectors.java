@@ -14,6 +14,8 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Optional;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.function.Consumer;
 
 /**
@@ -305,6 +307,85 @@ final class SharedVectors {
         return settingsText(sensor.getSettings());
       default:
         throw new IllegalArgumentException("unknown operation " + operation);
+    }
+  }
+
+  /** Ask a setting of the reader, as call does of the sensor. */
+  static void ask(TinctaReader reader, String operation, List<String> args) {
+    switch (operation) {
+      case "setGain":
+        reader.setGain(Tincta.GainFactor.valueOf(args.get(0)));
+        break;
+      case "configureColorSensor":
+        reader.configureColorSensor(Tincta.ColorResolution.valueOf(args.get(0)),
+            Tincta.ColorMeasurementRate.valueOf(args.get(1)));
+        break;
+      case "configureProximitySensor":
+        reader.configureProximitySensor(Tincta.ProximityResolution.valueOf(args.get(0)),
+            Tincta.ProximityMeasurementRate.valueOf(args.get(1)));
+        break;
+      case "configureProximitySensorLED":
+        reader.configureProximitySensorLED(Tincta.LEDPulseFrequency.valueOf(args.get(0)),
+            Tincta.LEDCurrent.valueOf(args.get(1)), Integer.parseInt(args.get(2)));
+        break;
+      default:
+        throw new IllegalArgumentException("unknown setting " + operation);
+    }
+  }
+
+  /**
+   * The writes a reader on a new sensor makes for the settings asked (calls
+   * separated by ";") while its thread is held in its first poll, so that it
+   * finds them all pending at once.
+   */
+  static List<String> readerBatch(List<String> asked) throws InterruptedException {
+    try (Bench bench = new Bench()) {
+      bench.sensor = new Tincta(Ports.kPort0);
+      bench.log.clear();
+      CountDownLatch held = new CountDownLatch(1);
+      CountDownLatch release = new CountDownLatch(1);
+      AtomicBoolean armed = new AtomicBoolean(true);
+      // After the bench's own observer has logged the transfer.
+      Bus.addObserver(t -> {
+        if (armed.getAndSet(false)) {
+          held.countDown();
+          try {
+            release.await();
+          } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+          }
+        }
+      });
+      TinctaReader reader = new TinctaReader(bench.sensor);
+      try {
+        held.await();
+        List<String> call = new ArrayList<>();
+        for (String token : asked) {
+          if (!token.equals(";")) {
+            call.add(token);
+            continue;
+          }
+          ask(reader, call.get(0), call.subList(1, call.size()));
+          call = new ArrayList<>();
+        }
+        ask(reader, call.get(0), call.subList(1, call.size()));
+        reader.setPeriod(TinctaReader.kMinimumPeriod);
+        release.countDown();
+        // The batch goes out between the first poll and the second.
+        if (!reader.waitForPolls(2, java.time.Duration.ofSeconds(60))) {
+          throw new AssertionError("the reader stopped polling");
+        }
+      } finally {
+        release.countDown();
+        reader.close();
+      }
+      List<String> writes = new ArrayList<>();
+      for (String transfer : bench.log) {
+        if (transfer.startsWith("write ")) {
+          writes.add(transfer.substring("write ".length()).replace(": ", "="));
+        }
+      }
+      return writes;
     }
   }
 

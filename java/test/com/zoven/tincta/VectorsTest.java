@@ -189,11 +189,11 @@ class VectorsTest {
     for (SharedVectors.Line line : periods) {
       tests.add(DynamicTest.dynamicTest(line.toString(), () -> {
         Tincta.Settings d = Tincta.Settings.kDefaults;
-        Tincta.Settings settings = new Tincta.Settings(d.gain, d.ledFrequency, d.ledCurrent,
-            d.ledPulses, d.proximityResolution,
-            Tincta.ProximityMeasurementRate.valueOf(line.given.get(2)),
-            Tincta.ColorResolution.valueOf(line.given.get(0)),
-            Tincta.ColorMeasurementRate.valueOf(line.given.get(1)));
+        Tincta.Settings settings = d
+            .withProximityRate(d.proximityResolution,
+                Tincta.ProximityMeasurementRate.valueOf(line.given.get(2)))
+            .withColorRate(Tincta.ColorResolution.valueOf(line.given.get(0)),
+                Tincta.ColorMeasurementRate.valueOf(line.given.get(1)));
         assertEquals(String.join(" ", line.expected),
             micros(TinctaReader.periodFor(settings).toNanos()));
       }));
@@ -218,6 +218,14 @@ class VectorsTest {
       assertEquals(writes, bench.log.stream().filter(t -> t.startsWith("write "))
           .collect(Collectors.toList()));
     }
+  }
+
+  @TestFactory
+  Stream<DynamicTest> readerBatchesGoOutInTableOrder() throws IOException {
+    List<SharedVectors.Line> lines = SharedVectors.load().lines("batch");
+    assertFalse(lines.isEmpty());
+    return lines.stream().map(line -> DynamicTest.dynamicTest(line.toString(),
+        () -> assertEquals(line.expected, SharedVectors.readerBatch(line.given))));
   }
 
   @Test
