@@ -229,6 +229,50 @@ def call(sensor: Tincta, operation: str, args: List[str]) -> Optional[str]:
     return None
 
 
+def readerBatch(asked: List[str]) -> List[str]:
+    """The writes a reader on a new sensor makes for the settings asked
+    (calls separated by ";") while its thread is held in its first poll, so
+    that it finds them all pending at once: "register=byte" each."""
+    import threading
+
+    from tincta import TinctaReader
+
+    bench = Bench()
+    held, release = threading.Event(), threading.Event()
+    armed = [True]
+
+    def gate(transfer: "zoven_standin.Transfer") -> None:
+        # After the bench's own observer has logged the transfer.
+        if armed[0]:
+            armed[0] = False
+            held.set()
+            release.wait()
+
+    try:
+        bench.sensor = Tincta(zoven_standin.port(PORTS["kOnboard"]))
+        del bench.log[:]
+        zoven_standin.addObserver(gate)
+        reader = TinctaReader(bench.sensor)
+        try:
+            held.wait()
+            calls = " ".join(asked).split(";")
+            for tokens in (c.split() for c in calls):
+                # The reader's setters are the sensor's, by name.
+                call(reader, tokens[0], tokens[1:])  # type: ignore[arg-type]
+            reader.setPeriod(TinctaReader.kMinimumPeriod)
+            release.set()
+            # The batch goes out between the first poll and the second.
+            assert reader.waitForPolls(2, 60.0), "the reader stopped polling"
+        finally:
+            release.set()
+            reader.close()
+        return [
+            "%s=%s" % (entry[6:8], entry[10:12]) for entry in bench.log if entry.startswith("write ")
+        ]
+    finally:
+        bench.close()
+
+
 def counts(c: "Tincta.RawColor") -> str:
     return "%d %d %d %d" % (c.red, c.green, c.blue, c.ir)
 

@@ -11,6 +11,7 @@ import time
 import pytest
 
 from tincta import Tincta, TinctaReader
+from tincta._tincta import _CONFIG_GROUPS
 from zoven_standin import port
 
 CAP = 60.0  # seconds; a cap for a reader that never polls, not a wait
@@ -191,33 +192,76 @@ def test_after_a_settings_change_the_first_new_reading_is_measured_under_it(stan
         chip.close()
 
 
-@pytest.mark.parametrize("change", ["settings change", "restore"])
+def lastConfigurationWrite(settings):
+    """The last write of a start-up or restore with these settings, as the log has it."""
+    last = _CONFIG_GROUPS[-1]
+    return "write %02x: %02x" % (last.register, last.encode(settings))
+
+
+# What a change asks, the prefix of its last write, and which measurements it
+# holds back for a chip period: only those it changes, both after a restore.
+HOLDS = [
+    ("gain", lambda r, chip: r.setGain(Tincta.GainFactor.k9x), "write 05:", True, False),
+    (
+        "colour rate",
+        lambda r, chip: r.configureColorSensor(
+            Tincta.ColorResolution.k17bit, Tincta.ColorMeasurementRate.k2000ms
+        ),
+        "write 04:", True, False,
+    ),
+    (
+        "proximity rate",
+        lambda r, chip: r.configureProximitySensor(
+            Tincta.ProximityResolution.k9bit, Tincta.ProximityMeasurementRate.k100ms
+        ),
+        "write 03:", False, True,
+    ),
+    (
+        "LED",
+        lambda r, chip: r.configureProximitySensorLED(
+            Tincta.LEDPulseFrequency.k90kHz, Tincta.LEDCurrent.kPulse25mA, 32
+        ),
+        "write 02:", False, True,
+    ),
+    (
+        "pulses",
+        lambda r, chip: r.configureProximitySensorLED(
+            Tincta.LEDPulseFrequency.k60kHz, Tincta.LEDCurrent.kPulse100mA, 7
+        ),
+        "write 02:", False, True,
+    ),
+    ("restore", lambda r, chip: chip.powerOnReset(), None, True, True),
+]  # fmt: skip
+
+
+@pytest.mark.parametrize(
+    "change, lastWrite, colourHeld, proximityHeld", [h[1:] for h in HOLDS], ids=[h[0] for h in HOLDS]
+)
 def test_polling_faster_than_the_chip_publishes_nothing_measured_before_a_change(
-    change, chip, configured, readers
+    change, lastWrite, colourHeld, proximityHeld, chip, configured, readers
 ):
     # The chip measures every 2 s, the reader polls every millisecond: what
     # the chip shows within a period of a change was measured, at least in
-    # part, before it.
+    # part, before it; only what the change changes is held back.
     period = 2.0
+    configured.configureColorSensor(
+        Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k2000ms
+    )  # before the reader, which then holds nothing back
     reader = fastReader(readers, configured)
-    reader.configureColorSensor(Tincta.ColorResolution.k16bit, Tincta.ColorMeasurementRate.k2000ms)
-    chip.awaitTransfers("write 04:", 0, 1)
     awaitPolls(reader, 2)
     before = reader.getReading()
     start = time.monotonic()
     at = chip.transferCount()
-    if change == "restore":
-        chip.powerOnReset()  # restored with the gain written last
-    else:
-        reader.setGain(Tincta.GainFactor.k9x)
-    chip.awaitTransfers("write 05:", at, 1)
+    change(reader, chip)
+    chip.awaitTransfers(lastWrite or lastConfigurationWrite(configured.getSettings()), at, 1)
     chip.measure(9, 9, 9, 9, 9)
     awaitPolls(reader, 2)
     reading = reader.getReading()
     if time.monotonic() - start < period:  # else this run was too slow to tell
-        assert reading.sequence == before.sequence, "not trusted within a period"
-        assert reading.proximity != 9
-    assert reading.sequence == before.sequence or reading.measuredAt >= start + period
+        assert reading.sequence == before.sequence + (0 if colourHeld else 1), "colour"
+        assert (reading.proximity != 9) == proximityHeld, "proximity, alone or with the colour"
+    if colourHeld:
+        assert reading.sequence == before.sequence or reading.measuredAt >= start + period
 
 
 def waitForReading(reader, done):
@@ -243,7 +287,7 @@ def test_a_reset_mid_run_is_reported_once_and_healed_with_the_users_settings(
     reportsBefore = len(standin.reports())
     resetAt = chip.transferCount()
     chip.powerOnReset()
-    chip.awaitTransfers("write 05: 04", resetAt, 1)  # the restore's last write: the gain
+    chip.awaitTransfers(lastConfigurationWrite(configured.getSettings()), resetAt, 1)
     chip.measure(110, 210, 310, 410, 11)  # the first measurement after it
     awaitPolls(reader, 2)
     assert reader.getResetCount() == 1
@@ -284,7 +328,7 @@ def test_a_sensor_that_was_absent_at_start_is_restored_when_it_answers(chip, rea
     awaitPolls(reader, 1)
     start = chip.transferCount()
     chip.absent = False
-    chip.awaitTransfers("write 05: 01", start, 1)  # restored, with the defaults
+    chip.awaitTransfers(lastConfigurationWrite(Tincta.kDefaultSettings), start, 1)  # restored
     chip.measure(5, 6, 7, 8, 9)
     awaitPolls(reader, 2)
     assert reader.isConnected()

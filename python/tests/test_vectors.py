@@ -174,6 +174,11 @@ def test_defaults_and_start_up():
         bench.close()
 
 
+@lines("batch")
+def test_reader_batches_go_out_in_table_order(line):
+    assert shared_vectors.readerBatch(line.given) == line.expected
+
+
 def test_age_before_any_measurement():
     (line,) = VECTORS.of("age")
     assert (line.given, line.expected) == (["none"], ["longest"])
@@ -209,5 +214,5 @@ def test_every_kind_of_vector_is_checked_here():
     # unnoticed; name it here once it is checked above.
     checked = {"block", "ir", "proximity", "snapshot", "colour", "rgb", "match", "config", "code"}
     checked |= {"colourrate", "integration", "proximityrate", "period", "defaults", "startup"}
-    checked |= {"age"}
+    checked |= {"age", "batch"}
     assert {line.kind for line in VECTORS.lines} <= checked

@@ -9,7 +9,22 @@ import wpilib
 
 from . import _platform
 from ._naming import withSnakeCase
-from ._tincta import Settings, Snapshot, Tincta
+from ._tincta import (
+    _COLOR_MEASUREMENT,
+    _CONFIG_GROUPS,
+    _EVERY_MEASUREMENT,
+    _GAIN_GROUP,
+    _COLOR_RATE_GROUP,
+    _LED_GROUP,
+    _PROXIMITY_MEASUREMENT,
+    _PROXIMITY_RATE_GROUP,
+    _PULSES_GROUP,
+    Settings,
+    Snapshot,
+    Tincta,
+    _ConfigGroup,
+    _normalised,
+)
 
 _RESET_WARNING = "ZOVEN color sensor has reset; restoring its settings"
 _NO_SENSOR_ERROR = "TinctaReader was given no ZOVEN color sensor"
@@ -47,27 +62,23 @@ class Reading(NamedTuple):
 
 
 class _Pending:
-    # Settings asked for and not yet written successfully: which ones, and the values.
-    __slots__ = ("gain", "color", "proximity", "led", "values")
+    # Settings asked for and not yet written successfully: a bit per
+    # configuration group (by its place in _CONFIG_GROUPS), and the values.
+    __slots__ = ("groups", "values")
 
-    def __init__(self, values: Settings) -> None:
-        self.gain = self.color = self.proximity = self.led = False
+    def __init__(self, values: Settings, groups: int = 0) -> None:
+        self.groups = groups
         self.values = values
 
-    def any(self) -> bool:
-        return self.gain or self.color or self.proximity or self.led
-
     def copy(self) -> "_Pending":
-        other = _Pending(self.values)
-        other.gain, other.color = self.gain, self.color
-        other.proximity, other.led = self.proximity, self.led
-        return other
+        return _Pending(self.values, self.groups)
 
 
 class _Outcome:
     # What one poll brought.
     __slots__ = (
-        "connected", "reset", "measured", "proximityMeasured", "restarted", "snapshot", "when",
+        "connected", "reset", "measured", "proximityMeasured", "proximityTrusted", "restarted",
+        "snapshot", "when",
     )  # fmt: skip
 
     def __init__(self) -> None:
@@ -75,6 +86,7 @@ class _Outcome:
         self.reset = False  # its status showed a reset
         self.measured = False  # it brought a new colour measurement
         self.proximityMeasured = False  # it brought a new proximity measurement
+        self.proximityTrusted = False  # its proximity was measured under the settings in force
         self.restarted = False  # the chip's measurements started again (restored)
         self.snapshot = Snapshot(Tincta.RawColor(0, 0, 0, 0), 0)  # what it read
         self.when = 0.0
@@ -98,9 +110,11 @@ class TinctaReader:
     and restores the sensor (:meth:`Tincta.reinitialize`) with the settings
     last set, trying again at every poll until that succeeds. Settings changed
     through the reader are written on its thread; one that fails is tried
-    again at the next poll. After a restore or a settings change nothing is
-    published until a chip period has passed, so that no measurement taken
-    before it is published as new.
+    again at the next poll. After a restore, or a change of a setting that
+    changes a measurement (gain and the colour resolution and rate: colour;
+    the proximity resolution and rate and the LED: proximity; a restore:
+    both), nothing of that measurement is published until a chip period has
+    passed, so that no measurement taken before it is published as new.
 
     Thread safety: every method may be called from any thread at any time.
     :meth:`getReading` and :meth:`isConnected` never touch the bus. While a
@@ -142,9 +156,10 @@ class TinctaReader:
         self._period = self._ratePeriod
         self._healing = False  # the thread's own: a reset seen, not yet restored
         self._anchor: Optional[float] = None  # the next poll is due a period after it
-        # Data-ready bits count from then on: a chip period after its
-        # measurements last started again.
-        self._trustFrom = -math.inf
+        # Per measurement (by its bit, _COLOR_MEASUREMENT and so on): its
+        # data-ready bits count from then on, a chip period after it last
+        # started again under new settings.
+        self._trustFrom = {_COLOR_MEASUREMENT: -math.inf, _PROXIMITY_MEASUREMENT: -math.inf}
         if sensor is None:
             _platform.reportError(_NO_SENSOR_ERROR)
         self._thread = threading.Thread(target=self._run, name="Tincta reader", daemon=True)
@@ -230,10 +245,7 @@ class TinctaReader:
     def setGain(self, gain: "Tincta.GainFactor") -> None:
         """Set the colour gain, on the reader's thread."""
         gain = Tincta.GainFactor(gain)
-        with self._cond:
-            self._pending.values = self._pending.values._replace(gain=gain)
-            self._pending.gain = True
-            self._askLocked()
+        self._ask({"gain": gain}, _GAIN_GROUP)
 
     def configureColorSensor(
         self, res: "Tincta.ColorResolution", rate: "Tincta.ColorMeasurementRate"
@@ -241,10 +253,7 @@ class TinctaReader:
         """Set the colour resolution and measurement rate, on the reader's thread."""
         res = Tincta.ColorResolution(res)
         rate = Tincta.ColorMeasurementRate(rate)
-        with self._cond:
-            self._pending.values = self._pending.values._replace(colorResolution=res, colorRate=rate)
-            self._pending.color = True
-            self._askLocked()
+        self._ask({"colorResolution": res, "colorRate": rate}, _COLOR_RATE_GROUP)
 
     def configureProximitySensor(
         self, res: "Tincta.ProximityResolution", rate: "Tincta.ProximityMeasurementRate"
@@ -252,12 +261,7 @@ class TinctaReader:
         """Set the proximity resolution and measurement rate, on the reader's thread."""
         res = Tincta.ProximityResolution(res)
         rate = Tincta.ProximityMeasurementRate(rate)
-        with self._cond:
-            self._pending.values = self._pending.values._replace(
-                proximityResolution=res, proximityRate=rate
-            )
-            self._pending.proximity = True
-            self._askLocked()
+        self._ask({"proximityResolution": res, "proximityRate": rate}, _PROXIMITY_RATE_GROUP)
 
     def configureProximitySensorLED(
         self, freq: "Tincta.LEDPulseFrequency", current: "Tincta.LEDCurrent", pulses: int
@@ -265,17 +269,20 @@ class TinctaReader:
         """Set the proximity LED (pulses clamped to 0..255), on the reader's thread."""
         freq = Tincta.LEDPulseFrequency(freq)
         current = Tincta.LEDCurrent(current)
-        count = max(0, min(int(pulses), 255))
-        with self._cond:
-            self._pending.values = self._pending.values._replace(
-                ledFrequency=freq, ledCurrent=current, ledPulses=count
-            )
-            self._pending.led = True
-            self._askLocked()
+        change = {"ledFrequency": freq, "ledCurrent": current, "ledPulses": int(pulses)}
+        self._ask(change, _LED_GROUP, _PULSES_GROUP)
 
-    def _askLocked(self) -> None:
-        self._settingsChanged = True
-        self._cond.notify_all()
+    def _ask(self, change: Any, *groups: _ConfigGroup) -> None:
+        # Ask for the groups' fields of the settings asked so far with change,
+        # brought into range as the sensor's own setters bring them; the
+        # thread writes them, in table order with whatever else is pending.
+        with self._cond:
+            wanted = _normalised(self._pending.values._replace(**change))
+            for group in groups:
+                self._pending.values = group.take(wanted, self._pending.values)
+                self._pending.groups |= 1 << _CONFIG_GROUPS.index(group)
+            self._settingsChanged = True
+            self._cond.notify_all()
 
     @staticmethod
     def periodFor(settings: Settings) -> float:
@@ -284,80 +291,46 @@ class TinctaReader:
         (:meth:`Tincta.measurementPeriod`), 0.2 at the defaults."""
         return Tincta.measurementPeriod(settings)
 
-    # The settings each pending flag stands for.
-    _GROUPS = (
-        ("gain", ("gain",)),
-        ("color", ("colorResolution", "colorRate")),
-        ("proximity", ("proximityResolution", "proximityRate")),
-        ("led", ("ledFrequency", "ledCurrent", "ledPulses")),
-    )
-
-    def _applySettings(self, pending: _Pending) -> bool:
+    def _applySettings(self, pending: _Pending) -> int:
         # Write what is pending, on the reader's thread and without the lock
-        # held. Each flag left set names a write that did not stick. True when
-        # the chip now measures under other settings than before.
+        # held, in table order. Each group bit left set names a write that did
+        # not stick. The measurements the chip now makes under other settings
+        # than before (_COLOR_MEASUREMENT and so on), 0 for none.
         sensor = self._sensor
         assert sensor is not None
-        want = pending.values
-        writes = {
-            "gain": lambda: sensor.setGain(want.gain),
-            "color": lambda: sensor.configureColorSensor(want.colorResolution, want.colorRate),
-            "proximity": lambda: sensor.configureProximitySensor(
-                want.proximityResolution, want.proximityRate
-            ),
-            "led": lambda: sensor.configureProximitySensorLED(
-                want.ledFrequency, want.ledCurrent, want.ledPulses
-            ),
-        }
-        changed = False
-        for flag, fields in self._GROUPS:
-            if not getattr(pending, flag):
+        changed = 0
+        for i, group in enumerate(_CONFIG_GROUPS):
+            if not pending.groups & (1 << i):
                 continue
-            before = sensor.getSettings()
-            differs = any(getattr(before, f) != getattr(want, f) for f in fields)
-            writes[flag]()
-            now = sensor.getSettings()
-            if all(getattr(now, f) == getattr(want, f) for f in fields):
-                setattr(pending, flag, False)
-                changed = changed or differs
+            differs = not group.same(sensor.getSettings(), pending.values)
+            sensor._commit(group, pending.values)
+            if group.same(sensor.getSettings(), pending.values):
+                pending.groups &= ~(1 << i)
+                if differs:
+                    changed |= group.measurements
         return changed
 
     def _settleSettingsLocked(self, tried: _Pending, left: _Pending, now: Settings) -> None:
         # Forget what was written, unless it was asked for again meanwhile,
         # and follow the rates.
-        asked = self._pending.values
-        was = tried.values
-        if tried.gain and not left.gain and asked.gain == was.gain:
-            self._pending.gain = False
-        if (
-            tried.color
-            and not left.color
-            and (asked.colorResolution, asked.colorRate) == (was.colorResolution, was.colorRate)
-        ):
-            self._pending.color = False
-        if (
-            tried.proximity
-            and not left.proximity
-            and (asked.proximityResolution, asked.proximityRate)
-            == (was.proximityResolution, was.proximityRate)
-        ):
-            self._pending.proximity = False
-        if (
-            tried.led
-            and not left.led
-            and (asked.ledFrequency, asked.ledCurrent, asked.ledPulses)
-            == (was.ledFrequency, was.ledCurrent, was.ledPulses)
-        ):
-            self._pending.led = False
+        for i, group in enumerate(_CONFIG_GROUPS):
+            written = tried.groups & ~left.groups & (1 << i)
+            if written and group.same(self._pending.values, tried.values):
+                self._pending.groups &= ~(1 << i)
         self._ratePeriod = self.periodFor(now)
         if not self._fixedPeriod:
             self._period = self._ratePeriod
 
-    def _restartedLocked(self, when: float) -> None:
-        # The chip's measurements started again at when, under the settings
-        # now in force: a data-ready bit is its word for a measurement under
-        # them only a chip period later, and the next poll comes a period on.
-        self._trustFrom = when + self._ratePeriod
+    def _restartedLocked(self, when: float, measurements: int) -> None:
+        # The measurements named (_COLOR_MEASUREMENT and so on) started again
+        # at when, under the settings now in force: a data-ready bit of theirs
+        # is the chip's word for a measurement under them only a chip period
+        # later, and the next poll comes a period on.
+        if not measurements:
+            return
+        for measurement in self._trustFrom:
+            if measurements & measurement:
+                self._trustFrom[measurement] = when + self._ratePeriod
         self._anchor = when
 
     def _run(self) -> None:
@@ -386,25 +359,28 @@ class TinctaReader:
                     tried = self._pending.copy()
                     pollNow = True
 
-            writing = self._sensor is not None and (not pollNow or tried.any())
+            writing = self._sensor is not None and (not pollNow or tried.groups != 0)
             left = tried.copy()
-            changed = self._applySettings(left) if writing else False
+            changed = self._applySettings(left) if writing else 0
             written = time.monotonic()
             outcome = self._poll() if pollNow else None
-            if outcome is not None and changed:
+            if outcome is not None:
                 # Data-ready bits read just after a write are from before it.
-                outcome.measured = outcome.proximityMeasured = False
+                if changed & _COLOR_MEASUREMENT:
+                    outcome.measured = False
+                if changed & _PROXIMITY_MEASUREMENT:
+                    outcome.proximityMeasured = outcome.proximityTrusted = False
             now = self._sensor.getSettings() if writing and self._sensor is not None else None
 
             with self._cond:
                 if now is not None:
                     self._settleSettingsLocked(tried, left, now)
                 if outcome is None:
-                    if changed:
-                        self._restartedLocked(written)
+                    self._restartedLocked(written, changed)
                 else:
-                    if changed or outcome.restarted:
-                        self._restartedLocked(outcome.when)
+                    self._restartedLocked(
+                        outcome.when, _EVERY_MEASUREMENT if outcome.restarted else changed
+                    )
                     self._publishLocked(outcome)
                 self._cond.notify_all()
 
@@ -435,11 +411,11 @@ class TinctaReader:
         # its status which channels it has measured since the status was last
         # read.
         simulated = sensor.isSimulated()
-        trusted = outcome.when >= self._trustFrom
-        outcome.measured = trusted and (
+        outcome.proximityTrusted = outcome.when >= self._trustFrom[_PROXIMITY_MEASUREMENT]
+        outcome.measured = outcome.when >= self._trustFrom[_COLOR_MEASUREMENT] and (
             simulated or bool(read.status & Tincta.kStatusLightDataReady)
         )
-        outcome.proximityMeasured = trusted and (
+        outcome.proximityMeasured = outcome.proximityTrusted and (
             simulated or bool(read.status & Tincta.kStatusProximityDataReady)
         )
         outcome.snapshot = read.snapshot
@@ -453,10 +429,12 @@ class TinctaReader:
             latest = latest._replace(proximity=outcome.snapshot.proximity)
         if outcome.measured:
             m = outcome.snapshot
+            # The chip's latest proximity comes with a colour measurement,
+            # unless it may be one measured under settings changed since.
             latest = latest._replace(
                 raw=m.color,
                 color=Tincta.toColor(m.color),
-                proximity=m.proximity,
+                proximity=m.proximity if outcome.proximityTrusted else latest.proximity,
                 measuredAt=outcome.when,
                 sequence=latest.sequence + 1,
             )

@@ -2,7 +2,7 @@
 
 import enum
 import threading
-from typing import Any, NamedTuple, Optional, Tuple
+from typing import Any, Callable, NamedTuple, Optional, Tuple
 
 import hal
 import wpilib
@@ -187,6 +187,104 @@ _DEFAULTS = Settings(
     _ColorMeasurementRate.k100ms,
 )
 
+# The chip's measurements, as bits: those a setting changes, which the
+# background reader holds back for a chip period after the setting changed.
+_COLOR_MEASUREMENT = 0x01
+_PROXIMITY_MEASUREMENT = 0x02
+# A restore starts both again.
+_EVERY_MEASUREMENT = _COLOR_MEASUREMENT | _PROXIMITY_MEASUREMENT
+
+
+class _ConfigGroup(NamedTuple):
+    """One setting as the chip holds it, the whole of its description.
+
+    Start-up, restore, the setters, the reader's batches and its retries all
+    go through :data:`_CONFIG_GROUPS`.
+    """
+
+    name: str
+    """What the setting is called in messages and tests."""
+    register: int
+    """The register written (any of the chip's)."""
+    fields: Tuple[str, ...]
+    """The fields of :class:`Settings` it holds."""
+    encoding: Callable[[Settings], int]
+    normalisation: Callable[[Settings], Settings]
+    measurements: int
+    """The measurements a change of it changes (_COLOR_MEASUREMENT and so on), or 0."""
+
+    def encode(self, s: Settings) -> int:
+        """The register's byte for these settings."""
+        return self.encoding(s) & 0xFF
+
+    def take(self, source: Settings, into: Settings) -> Settings:
+        """into, with this group's fields from source."""
+        return into._replace(**{f: getattr(source, f) for f in self.fields})
+
+    def normalise(self, s: Settings) -> Settings:
+        """s with this group's fields in the range the chip takes."""
+        return self.normalisation(s)
+
+    def same(self, a: Settings, b: Settings) -> bool:
+        """True when a and b put the same byte in the register."""
+        return self.encode(a) == self.encode(b)
+
+
+def _unchanged(s: Settings) -> Settings:
+    return s
+
+
+# The settings' registers in the order start-up writes them (after main
+# control), as the C++ library's table has them; a batch of settings goes
+# out in this order too.
+_CONFIG_GROUPS = (
+    _ConfigGroup(
+        "LED",
+        _Register.kProximitySensorLED,
+        ("ledFrequency", "ledCurrent"),
+        lambda s: s.ledFrequency | s.ledCurrent,
+        _unchanged,
+        _PROXIMITY_MEASUREMENT,
+    ),
+    _ConfigGroup(
+        "pulses",
+        _Register.kProximitySensorPulses,
+        ("ledPulses",),
+        lambda s: s.ledPulses,
+        lambda s: s._replace(ledPulses=max(0, min(int(s.ledPulses), 255))),
+        _PROXIMITY_MEASUREMENT,
+    ),
+    _ConfigGroup(
+        "proximity rate",
+        _Register.kProximitySensorRate,
+        ("proximityResolution", "proximityRate"),
+        lambda s: s.proximityResolution | s.proximityRate,
+        _unchanged,
+        _PROXIMITY_MEASUREMENT,
+    ),
+    _ConfigGroup(
+        "colour rate",
+        _Register.kColorSensorRate,
+        ("colorResolution", "colorRate"),
+        lambda s: s.colorResolution | s.colorRate,
+        _unchanged,
+        _COLOR_MEASUREMENT,
+    ),
+    _ConfigGroup(
+        "gain", _Register.kColorSensorGain, ("gain",), lambda s: s.gain, _unchanged,
+        _COLOR_MEASUREMENT,
+    ),
+)  # fmt: skip
+_LED_GROUP, _PULSES_GROUP, _PROXIMITY_RATE_GROUP, _COLOR_RATE_GROUP, _GAIN_GROUP = _CONFIG_GROUPS
+
+
+def _normalised(s: Settings) -> Settings:
+    """s with every group's fields in range."""
+    for group in _CONFIG_GROUPS:
+        s = group.normalise(s)
+    return s
+
+
 # The colour block runs infrared, green, blue, red, 3 bytes each. A snapshot's
 # read starts at the proximity register, so its 2 proximity bytes come first;
 # a status snapshot starts one register earlier, at the status byte.
@@ -198,7 +296,6 @@ _GREEN_OFFSET = 3
 _BLUE_OFFSET = 6
 _RED_OFFSET = 9
 
-_DEFAULT_MAIN_CONTROL = 0x07
 _COUNT_LIMIT = 4294967296.0
 
 # Counts to CIE XYZ, row by row (X, Y, Z); columns apply to red, green, blue.
@@ -265,6 +362,7 @@ class Tincta:
     kMainControlProximityEnable = 0x01
     kMainControlLightEnable = 0x02
     kMainControlColorMode = 0x04
+    _kMainControlOn = kMainControlProximityEnable | kMainControlLightEnable | kMainControlColorMode
 
     kStatusProximityDataReady = 0x01
     kStatusProximityInterrupt = 0x02
@@ -378,12 +476,9 @@ class Tincta:
     def _initializeDevice(self) -> bool:
         # The start-up writes with the remembered settings (the defaults until
         # a configuration call succeeds); True when every write succeeded.
-        s = self._settings
-        allWritten = not self._write(_Register.kMainControl, _DEFAULT_MAIN_CONTROL)
-        allWritten &= self._writeProximityLED(s.ledFrequency, s.ledCurrent, s.ledPulses)
-        allWritten &= self._writeProximityRate(s.proximityResolution, s.proximityRate)
-        allWritten &= self._writeColorRate(s.colorResolution, s.colorRate)
-        allWritten &= self._writeGain(s.gain)
+        allWritten = not self._write(_Register.kMainControl, self._kMainControlOn)
+        for group in _CONFIG_GROUPS:
+            allWritten &= self._commit(group, self._settings)
         return allWritten
 
     def reinitialize(self) -> bool:
@@ -440,7 +535,7 @@ class Tincta:
         """Set the gain of the colour channels."""
         gain = _GainFactor(gain)
         with self._lock:
-            self._writeGain(gain)
+            self._configure(self._settings._replace(gain=gain), _GAIN_GROUP)
 
     def configureProximitySensorLED(
         self, freq: _LEDPulseFrequency, current: _LEDCurrent, pulses: int
@@ -454,7 +549,8 @@ class Tincta:
         current = _LEDCurrent(current)
         pulses = int(pulses)
         with self._lock:
-            self._writeProximityLED(freq, current, pulses)
+            wanted = self._settings._replace(ledFrequency=freq, ledCurrent=current, ledPulses=pulses)
+            self._configure(wanted, _LED_GROUP, _PULSES_GROUP)
 
     def configureProximitySensor(
         self, res: _ProximityResolution, rate: _ProximityMeasurementRate
@@ -463,52 +559,34 @@ class Tincta:
         res = _ProximityResolution(res)
         rate = _ProximityMeasurementRate(rate)
         with self._lock:
-            self._writeProximityRate(res, rate)
+            wanted = self._settings._replace(proximityResolution=res, proximityRate=rate)
+            self._configure(wanted, _PROXIMITY_RATE_GROUP)
 
     def configureColorSensor(self, res: _ColorResolution, rate: _ColorMeasurementRate) -> None:
         """Set the colour resolution and measurement rate."""
         res = _ColorResolution(res)
         rate = _ColorMeasurementRate(rate)
         with self._lock:
-            self._writeColorRate(res, rate)
+            wanted = self._settings._replace(colorResolution=res, colorRate=rate)
+            self._configure(wanted, _COLOR_RATE_GROUP)
 
-    # Each configuration write remembers its setting only once the chip took
-    # it, or always in simulation, where the bus has no chip to take it.
-    def _keeps(self, writeFailed: bool) -> bool:
-        return not writeFailed or self._simDevice is not None
+    def _configure(self, wanted: Settings, *groups: _ConfigGroup) -> None:
+        # Write each group's register for wanted, brought into range, in the
+        # order given: separate transfers, each remembered on its own, each
+        # made whatever became of the one before.
+        normalised = _normalised(wanted)
+        for group in groups:
+            self._commit(group, normalised)
 
-    def _writeGain(self, gain: _GainFactor) -> bool:
-        failed = self._write(_Register.kColorSensorGain, gain & 0xFF)
-        if self._keeps(failed):
-            self._settings = self._settings._replace(gain=gain)
-        return not failed
-
-    def _writeProximityLED(
-        self, freq: _LEDPulseFrequency, current: _LEDCurrent, pulses: int
-    ) -> bool:
-        count = max(0, min(pulses, 255))
-        # Two separate transfers; the pulse count goes out whatever became of the first.
-        ledFailed = self._write(_Register.kProximitySensorLED, (freq | current) & 0xFF)
-        pulsesFailed = self._write(_Register.kProximitySensorPulses, count)
-        if self._keeps(ledFailed):
-            self._settings = self._settings._replace(ledFrequency=freq, ledCurrent=current)
-        if self._keeps(pulsesFailed):
-            self._settings = self._settings._replace(ledPulses=count)
-        return not ledFailed and not pulsesFailed
-
-    def _writeProximityRate(
-        self, res: _ProximityResolution, rate: _ProximityMeasurementRate
-    ) -> bool:
-        failed = self._write(_Register.kProximitySensorRate, (res | rate) & 0xFF)
-        if self._keeps(failed):
-            self._settings = self._settings._replace(proximityResolution=res, proximityRate=rate)
-        return not failed
-
-    def _writeColorRate(self, res: _ColorResolution, rate: _ColorMeasurementRate) -> bool:
-        failed = self._write(_Register.kColorSensorRate, (res | rate) & 0xFF)
-        if self._keeps(failed):
-            self._settings = self._settings._replace(colorResolution=res, colorRate=rate)
-        return not failed
+    def _commit(self, group: _ConfigGroup, wanted: Settings) -> bool:
+        # Write group's byte for wanted and remember the group's fields of it
+        # once the chip took it, or always in simulation, where the bus has no
+        # chip to take it. True when the write succeeded.
+        with self._lock:
+            failed = self._write(group.register, group.encode(wanted))
+            if not failed or self._simDevice is not None:
+                self._settings = group.take(wanted, self._settings)
+            return not failed
 
     def getRawColor(self) -> RawColor:
         """The four raw counts; all zero when the read failed."""
@@ -636,7 +714,7 @@ class Tincta:
         self._connected = not failed
         return failed, data
 
-    def _write(self, reg: _Register, data: int) -> bool:
+    def _write(self, reg: int, data: int) -> bool:
         # One write of a byte to reg; True when the transfer failed.
         failed = True
         if self._i2c is not None:
