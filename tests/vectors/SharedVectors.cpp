@@ -1,10 +1,13 @@
 #include "SharedVectors.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +18,7 @@
 #include <standin/Bus.h>
 #include <standin/Reports.h>
 #include <standin/Simulation.h>
+#include <zoven/TinctaReader.h>
 
 namespace zoven::vectors {
 
@@ -146,6 +150,26 @@ std::string Number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.6f", value);
   return text;
+}
+
+// Call a setting operation on a sensor or a reader, whose setters share
+// their names; false for another operation.
+template <typename Target>
+bool CallSetting(Target& t, const std::string& operation, const std::vector<std::string>& args) {
+  if (operation == "setGain") {
+    t.SetGain(Parse(kGains, args.at(0)));
+  } else if (operation == "configureColorSensor") {
+    t.ConfigureColorSensor(Parse(kColorResolutions, args.at(0)), Parse(kColorRates, args.at(1)));
+  } else if (operation == "configureProximitySensor") {
+    t.ConfigureProximitySensor(Parse(kProximityResolutions, args.at(0)),
+                               Parse(kProximityRates, args.at(1)));
+  } else if (operation == "configureProximitySensorLED") {
+    t.ConfigureProximitySensorLED(Parse(kFrequencies, args.at(0)), Parse(kCurrents, args.at(1)),
+                                  static_cast<uint8_t>(std::stoi(args.at(2))));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -348,22 +372,7 @@ std::string Bench::Call(const std::string& operation, const std::vector<std::str
     throw std::invalid_argument(operation + " before the sensor was built");
   }
   Tincta& s = *m_sensor;
-  if (operation == "setGain") {
-    s.SetGain(Parse(kGains, args.at(0)));
-    return "";
-  }
-  if (operation == "configureColorSensor") {
-    s.ConfigureColorSensor(Parse(kColorResolutions, args.at(0)), Parse(kColorRates, args.at(1)));
-    return "";
-  }
-  if (operation == "configureProximitySensor") {
-    s.ConfigureProximitySensor(Parse(kProximityResolutions, args.at(0)),
-                               Parse(kProximityRates, args.at(1)));
-    return "";
-  }
-  if (operation == "configureProximitySensorLED") {
-    s.ConfigureProximitySensorLED(Parse(kFrequencies, args.at(0)), Parse(kCurrents, args.at(1)),
-                                  static_cast<uint8_t>(std::stoi(args.at(2))));
+  if (CallSetting(s, operation, args)) {
     return "";
   }
   if (operation == "getRawColor") return Counts(s.GetRawColor());
@@ -420,6 +429,75 @@ std::string Bench::Step(const std::vector<std::string>& step) {
     throw std::invalid_argument("unknown step " + what);
   }
   return "";
+}
+
+std::vector<std::string> ReaderBatch(const std::vector<std::string>& asked) {
+  Bench bench;
+  bench.New("kOnboard");
+  bench.Log().clear();
+  // Holds the first transfer after it is added, once the bench's own
+  // observer has logged it, until released.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool armed = true;
+  bool held = false;
+  bool released = false;
+  const int gate = standin::AddTransferObserver([&](const standin::Transfer&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!armed) {
+      return;
+    }
+    armed = false;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  const auto release = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  };
+  {
+    TinctaReader reader(*bench.m_sensor);
+    try {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+      }
+      std::vector<std::string> call;
+      for (std::size_t i = 0; i <= asked.size(); ++i) {
+        if (i < asked.size() && asked[i] != ";") {
+          call.push_back(asked[i]);
+          continue;
+        }
+        const std::vector<std::string> args(call.begin() + 1, call.end());
+        if (!CallSetting(reader, call.at(0), args)) {
+          throw std::invalid_argument("unknown setting " + call.at(0));
+        }
+        call.clear();
+      }
+      reader.SetPeriod(TinctaReader::kMinimumPeriod);
+      release();
+      // The batch goes out between the first poll and the second.
+      if (!reader.WaitForPolls(2, std::chrono::seconds(60))) {
+        throw std::runtime_error("the reader stopped polling");
+      }
+    } catch (...) {
+      release();
+      standin::RemoveTransferObserver(gate);
+      throw;
+    }
+  }
+  standin::RemoveTransferObserver(gate);
+  std::vector<std::string> writes;
+  for (const std::string& transfer : bench.Log()) {
+    if (transfer.rfind("write ", 0) == 0) {
+      std::string write = transfer.substr(6);
+      write.replace(write.find(": "), 2, "=");
+      writes.push_back(write);
+    }
+  }
+  return writes;
 }
 
 std::vector<std::string> RunScenario(const Scenario& scenario) {

@@ -66,11 +66,18 @@ class Bench {
   std::vector<std::string>& Log() { return m_log; }
 
  private:
+  friend std::vector<std::string> ReaderBatch(const std::vector<std::string>& asked);
+
   std::shared_ptr<RegisterFile> m_device;
   std::unique_ptr<Tincta> m_sensor;
   std::vector<std::string> m_log;
   int m_observer = 0;
 };
+
+/// The writes a background reader on a new sensor makes for the settings
+/// asked (calls separated by ";") while its thread is held in its first poll,
+/// so that it finds them all pending at once: "register=byte" each.
+std::vector<std::string> ReaderBatch(const std::vector<std::string>& asked);
 
 /// Run a scenario and return its log.
 std::vector<std::string> RunScenario(const Scenario& scenario);

@@ -205,6 +205,15 @@ TEST(SharedVectorsTest, Defaults) {
   EXPECT_EQ(writes, expected);
 }
 
+TEST(SharedVectorsTest, ReaderBatchesGoOutInTableOrder) {
+  const std::vector<Line> lines = Vectors().Lines("batch");
+  EXPECT_FALSE(lines.empty());
+  for (const Line& line : lines) {
+    SCOPED_TRACE("line " + std::to_string(line.number));
+    EXPECT_EQ(ReaderBatch(line.given), line.expected);
+  }
+}
+
 TEST(SharedVectorsTest, AgeBeforeAnyMeasurement) {
   const std::vector<Line> lines = Vectors().Lines("age");
   ASSERT_EQ(lines.size(), 1u);
