@@ -12,6 +12,7 @@ import zoven_standin
 import shared_vectors
 from tincta import CIEColor, ColorMatch, Tincta, TinctaReader
 from tincta._reader import Reading
+from tincta._tincta import _COLOR_MEASUREMENT, _CONFIG_GROUPS, _PROXIMITY_MEASUREMENT
 from zoven_standin import Color, port
 
 VECTORS = shared_vectors.load(os.environ.get("TINCTA_VECTORS", shared_vectors.DEFAULT_PATH))
@@ -174,6 +175,22 @@ def test_defaults_and_start_up():
         bench.close()
 
 
+def measurementsText(measurements):
+    """The measurements as the vectors name them."""
+    names = [n for bit, n in ((_COLOR_MEASUREMENT, "colour"), (_PROXIMITY_MEASUREMENT, "proximity"))
+             if measurements & bit]  # fmt: skip
+    return "+".join(names) or "none"
+
+
+def test_setting_groups_in_table_order():
+    listed = [(line.given, line.expected) for line in VECTORS.of("group")]
+    groups = [
+        ([str(i)], ["%02x" % g.register, measurementsText(g.measurements)] + g.name.split())
+        for i, g in enumerate(_CONFIG_GROUPS)
+    ]
+    assert groups == listed
+
+
 @lines("batch")
 def test_reader_batches_go_out_in_table_order(line):
     assert shared_vectors.readerBatch(line.given) == line.expected
@@ -214,5 +231,5 @@ def test_every_kind_of_vector_is_checked_here():
     # unnoticed; name it here once it is checked above.
     checked = {"block", "ir", "proximity", "snapshot", "colour", "rgb", "match", "config", "code"}
     checked |= {"colourrate", "integration", "proximityrate", "period", "defaults", "startup"}
-    checked |= {"age", "batch"}
+    checked |= {"age", "batch", "group"}
     assert {line.kind for line in VECTORS.lines} <= checked

@@ -220,6 +220,33 @@ class VectorsTest {
     }
   }
 
+  // The measurements as the vectors name them.
+  static String measurementsText(int measurements) {
+    List<String> names = new ArrayList<>();
+    if ((measurements & Tincta.kColorMeasurement) != 0) {
+      names.add("colour");
+    }
+    if ((measurements & Tincta.kProximityMeasurement) != 0) {
+      names.add("proximity");
+    }
+    return names.isEmpty() ? "none" : String.join("+", names);
+  }
+
+  @Test
+  void settingGroupsInTableOrder() throws IOException {
+    List<String> expected = new ArrayList<>();
+    for (SharedVectors.Line line : SharedVectors.load().lines("group")) {
+      expected.add(String.join(" ", line.given) + " -> " + String.join(" ", line.expected));
+    }
+    List<String> groups = new ArrayList<>();
+    for (int i = 0; i < Tincta.kConfigGroups.size(); i++) {
+      Tincta.ConfigGroup group = Tincta.kConfigGroups.get(i);
+      groups.add(i + " -> " + TransferLog.hex(group.register) + " "
+          + measurementsText(group.measurements) + " " + group.name);
+    }
+    assertEquals(expected, groups);
+  }
+
   @TestFactory
   Stream<DynamicTest> readerBatchesGoOutInTableOrder() throws IOException {
     List<SharedVectors.Line> lines = SharedVectors.load().lines("batch");
