@@ -117,6 +117,19 @@ def test_a_failed_setting_is_tried_again_until_it_sticks(chip, configured, reade
     assert configured.getSettings().gain is Tincta.GainFactor.k18x
 
 
+def test_a_value_out_of_range_is_written_once_as_the_sensor_keeps_it(chip, configured, readers):
+    # The reader brings it into range as the sensor's own setter does, so the
+    # write sticks and is not tried again at every poll.
+    reader = fastReader(readers, configured)
+    reader.configureProximitySensorLED(
+        Tincta.LEDPulseFrequency.k60kHz, Tincta.LEDCurrent.kPulse100mA, 300
+    )
+    chip.awaitTransfers("write 02:", 0, 1)
+    awaitPolls(reader, 3)
+    assert [t for t in chip.transferLines() if t.startswith("write 02:")] == ["write 02: ff"]
+    assert configured.getSettings().ledPulses == 255
+
+
 def test_an_absent_chip_is_not_connected_and_keeps_the_last_measurement(chip, configured, readers):
     chip.measure(10, 20, 30, 40, 5)
     reader = fastReader(readers, configured)

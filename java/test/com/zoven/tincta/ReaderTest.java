@@ -407,6 +407,21 @@ class ReaderTest extends SensorTestBase {
   }
 
   @Test
+  void aValueOutOfRangeIsWrittenOnceAsTheSensorKeepsIt() {
+    // The reader brings it into range as the sensor's own setter does, so the
+    // write sticks and is not tried again at every poll.
+    Tincta sensor = openConfigured();
+    fastReader(sensor);
+    reader.configureProximitySensorLED(LEDPulseFrequency.k60kHz, LEDCurrent.kPulse100mA, 300);
+    awaitPolls(3);
+    reader.close();
+    reader = null;
+    assertEquals(List.of("write 02: ff"), chip.transferLines().stream()
+        .filter(t -> t.startsWith("write 02:")).collect(java.util.stream.Collectors.toList()));
+    assertEquals(255, sensor.getSettings().ledPulses);
+  }
+
+  @Test
   void anAbsentChipIsNotConnectedAndABurstKeepsTheLastMeasurement() {
     Tincta sensor = openConfigured();
     chip.setRawCounts(10, 20, 30, 40);
