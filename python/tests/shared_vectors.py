@@ -266,9 +266,8 @@ def readerBatch(asked: List[str]) -> List[str]:
         finally:
             release.set()
             reader.close()
-        return [
-            "%s=%s" % (entry[6:8], entry[10:12]) for entry in bench.log if entry.startswith("write ")
-        ]
+        writes = [entry for entry in bench.log if entry.startswith("write ")]
+        return ["%s=%s" % (entry[6:8], entry[10:12]) for entry in writes]
     finally:
         bench.close()
 

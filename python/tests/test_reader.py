@@ -248,7 +248,9 @@ HOLDS = [
 
 
 @pytest.mark.parametrize(
-    "change, lastWrite, colourHeld, proximityHeld", [h[1:] for h in HOLDS], ids=[h[0] for h in HOLDS]
+    "change, lastWrite, colourHeld, proximityHeld",
+    [h[1:] for h in HOLDS],
+    ids=[h[0] for h in HOLDS],
 )
 def test_polling_faster_than_the_chip_publishes_nothing_measured_before_a_change(
     change, lastWrite, colourHeld, proximityHeld, chip, configured, readers

@@ -9,16 +9,12 @@ import wpilib
 
 from . import _platform
 from ._naming import withSnakeCase
+from . import _tincta as _chip
 from ._tincta import (
     _COLOR_MEASUREMENT,
     _CONFIG_GROUPS,
     _EVERY_MEASUREMENT,
-    _GAIN_GROUP,
-    _COLOR_RATE_GROUP,
-    _LED_GROUP,
     _PROXIMITY_MEASUREMENT,
-    _PROXIMITY_RATE_GROUP,
-    _PULSES_GROUP,
     Settings,
     Snapshot,
     Tincta,
@@ -245,7 +241,7 @@ class TinctaReader:
     def setGain(self, gain: "Tincta.GainFactor") -> None:
         """Set the colour gain, on the reader's thread."""
         gain = Tincta.GainFactor(gain)
-        self._ask({"gain": gain}, _GAIN_GROUP)
+        self._ask({"gain": gain}, _chip._GAIN_GROUP)
 
     def configureColorSensor(
         self, res: "Tincta.ColorResolution", rate: "Tincta.ColorMeasurementRate"
@@ -253,7 +249,7 @@ class TinctaReader:
         """Set the colour resolution and measurement rate, on the reader's thread."""
         res = Tincta.ColorResolution(res)
         rate = Tincta.ColorMeasurementRate(rate)
-        self._ask({"colorResolution": res, "colorRate": rate}, _COLOR_RATE_GROUP)
+        self._ask({"colorResolution": res, "colorRate": rate}, _chip._COLOR_RATE_GROUP)
 
     def configureProximitySensor(
         self, res: "Tincta.ProximityResolution", rate: "Tincta.ProximityMeasurementRate"
@@ -261,7 +257,8 @@ class TinctaReader:
         """Set the proximity resolution and measurement rate, on the reader's thread."""
         res = Tincta.ProximityResolution(res)
         rate = Tincta.ProximityMeasurementRate(rate)
-        self._ask({"proximityResolution": res, "proximityRate": rate}, _PROXIMITY_RATE_GROUP)
+        change = {"proximityResolution": res, "proximityRate": rate}
+        self._ask(change, _chip._PROXIMITY_RATE_GROUP)
 
     def configureProximitySensorLED(
         self, freq: "Tincta.LEDPulseFrequency", current: "Tincta.LEDCurrent", pulses: int
@@ -270,7 +267,7 @@ class TinctaReader:
         freq = Tincta.LEDPulseFrequency(freq)
         current = Tincta.LEDCurrent(current)
         change = {"ledFrequency": freq, "ledCurrent": current, "ledPulses": int(pulses)}
-        self._ask(change, _LED_GROUP, _PULSES_GROUP)
+        self._ask(change, _chip._LED_GROUP, _chip._PULSES_GROUP)
 
     def _ask(self, change: Any, *groups: _ConfigGroup) -> None:
         # Ask for the groups' fields of the settings asked so far with change,

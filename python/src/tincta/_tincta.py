@@ -549,7 +549,9 @@ class Tincta:
         current = _LEDCurrent(current)
         pulses = int(pulses)
         with self._lock:
-            wanted = self._settings._replace(ledFrequency=freq, ledCurrent=current, ledPulses=pulses)
+            wanted = self._settings._replace(
+                ledFrequency=freq, ledCurrent=current, ledPulses=pulses
+            )
             self._configure(wanted, _LED_GROUP, _PULSES_GROUP)
 
     def configureProximitySensor(
