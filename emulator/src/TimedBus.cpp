@@ -21,7 +21,7 @@ bool TimedBus::Read(int registerAddress, int count, uint8_t* data) {
   std::lock_guard<std::mutex> wire(m_wire);
   const auto start = std::chrono::steady_clock::now();
   const bool failed = m_device->Read(registerAddress, count, data);
-  Occupy(start, count);
+  Occupy(start, WireTime(count, m_speed));
   return failed;
 }
 
@@ -29,12 +29,28 @@ bool TimedBus::Write(int registerAddress, uint8_t data) {
   std::lock_guard<std::mutex> wire(m_wire);
   const auto start = std::chrono::steady_clock::now();
   const bool failed = m_device->Write(registerAddress, data);
-  Occupy(start, 1);
+  Occupy(start, WireTime(1, m_speed));
   return failed;
 }
 
-void TimedBus::Occupy(std::chrono::steady_clock::time_point start, int dataBytes) {
-  const std::chrono::nanoseconds wire = WireTime(dataBytes, m_speed);
+bool TimedBus::ReadBytes(int count, uint8_t* data) {
+  std::lock_guard<std::mutex> wire(m_wire);
+  const auto start = std::chrono::steady_clock::now();
+  const bool failed = m_device->ReadBytes(count, data);
+  Occupy(start, PlainWireTime(count, m_speed));
+  return failed;
+}
+
+bool TimedBus::WriteBytes(const uint8_t* data, int count) {
+  std::lock_guard<std::mutex> wire(m_wire);
+  const auto start = std::chrono::steady_clock::now();
+  const bool failed = m_device->WriteBytes(data, count);
+  Occupy(start, PlainWireTime(count, m_speed));
+  return failed;
+}
+
+void TimedBus::Occupy(std::chrono::steady_clock::time_point start,
+                      std::chrono::nanoseconds wire) {
   {
     std::lock_guard<std::mutex> lock(m_statsMutex);
     if (m_stats.transfers == 0) {

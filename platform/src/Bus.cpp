@@ -94,6 +94,10 @@ class InProcessTransport final : public I2CTransport {
   bool Write(int registerAddress, uint8_t data) override {
     return m_device->Write(registerAddress, data);
   }
+  bool ReadBytes(int count, uint8_t* data) override { return m_device->ReadBytes(count, data); }
+  bool WriteBytes(const uint8_t* data, int count) override {
+    return m_device->WriteBytes(data, count);
+  }
 
  private:
   std::shared_ptr<I2CDevice> m_device;
@@ -220,7 +224,63 @@ bool RegisterWrite(const void* owner, int port, int address, int registerAddress
   return failed;
 }
 
+// A read of count bytes with no register address through the transport for
+// owner; true when it failed.
+bool PlainRead(const void* owner, int port, int address, int count, uint8_t* data) {
+  if (count < 1 || count > kMaxTransferBytes || data == nullptr) {
+    return true;
+  }
+  const std::shared_ptr<I2CTransport> transport = TransportFor(owner, port, address);
+  const bool failed = !transport || transport->ReadBytes(count, data);
+  if (IsBusPort(port)) {
+    NotifyTransfer({static_cast<Port>(port), address, TransferKind::kRead, kNoRegister, count,
+                    data, failed});
+  }
+  return failed;
+}
+
+// A write of count bytes as one message through the transport for owner; true
+// when it failed. Two bytes are a register and its value, so they take the
+// register write: the wire cannot tell them apart, and devices see Write.
+bool PlainWrite(const void* owner, int port, int address, const uint8_t* data, int count) {
+  if (count < 1 || count > kMaxTransferBytes || data == nullptr) {
+    return true;
+  }
+  if (count == 2) {
+    return RegisterWrite(owner, port, address, data[0], data[1]);
+  }
+  const std::shared_ptr<I2CTransport> transport = TransportFor(owner, port, address);
+  const bool failed = !transport || transport->WriteBytes(data, count);
+  if (IsBusPort(port)) {
+    NotifyTransfer({static_cast<Port>(port), address, TransferKind::kWrite, kNoRegister, count,
+                    data, failed});
+  }
+  return failed;
+}
+
+// One transaction in the shapes the stand-in carries: a register read (1 byte
+// out, then in), a read alone, a write alone. True when it failed; other
+// shapes (a quick command with no data, several bytes out then a read) fail
+// without a transfer.
+bool Transaction(const void* owner, int port, int address, const uint8_t* dataToSend,
+                 int sendSize, uint8_t* dataReceived, int receiveSize) {
+  if (sendSize == 1 && receiveSize >= 1 && dataToSend != nullptr) {
+    return RegisterRead(owner, port, address, dataToSend[0], receiveSize, dataReceived);
+  }
+  if (sendSize == 0 && receiveSize >= 1) {
+    return PlainRead(owner, port, address, receiveSize, dataReceived);
+  }
+  if (sendSize >= 1 && receiveSize == 0) {
+    return PlainWrite(owner, port, address, dataToSend, sendSize);
+  }
+  return true;
+}
+
 }  // namespace
+
+bool I2CDevice::ReadBytes(int, uint8_t*) { return true; }
+
+bool I2CDevice::WriteBytes(const uint8_t*, int) { return true; }
 
 void AttachDevice(Port port, int address, std::shared_ptr<I2CDevice> device) {
   if (!device) {
@@ -400,6 +460,20 @@ bool ChannelWrite(const void* owner, int port, int address, int registerAddress,
   return RegisterWrite(owner, port, address, registerAddress, data);
 }
 
+bool ChannelReadBytes(const void* owner, int port, int address, int count, uint8_t* data) {
+  return PlainRead(owner, port, address, count, data);
+}
+
+bool ChannelWriteBytes(const void* owner, int port, int address, const uint8_t* data,
+                       int count) {
+  return PlainWrite(owner, port, address, data, count);
+}
+
+bool ChannelTransaction(const void* owner, int port, int address, const uint8_t* dataToSend,
+                        int sendSize, uint8_t* dataReceived, int receiveSize) {
+  return Transaction(owner, port, address, dataToSend, sendSize, dataReceived, receiveSize);
+}
+
 }  // namespace detail
 }  // namespace standin
 
@@ -427,26 +501,18 @@ void HAL_InitializeI2C(HAL_I2CPort port, int32_t* status) {
 
 int32_t HAL_TransactionI2C(HAL_I2CPort port, int32_t deviceAddress, const uint8_t* dataToSend,
                            int32_t sendSize, uint8_t* dataReceived, int32_t receiveSize) {
-  if (dataToSend == nullptr) {
-    return -1;
-  }
-  if (sendSize == 1 && receiveSize >= 1) {
-    return Result(standin::RegisterRead(nullptr, port, deviceAddress, dataToSend[0], receiveSize,
-                                        dataReceived));
-  }
-  if (sendSize == 2 && receiveSize == 0) {
-    return Result(standin::RegisterWrite(nullptr, port, deviceAddress, dataToSend[0],
-                                         dataToSend[1]));
-  }
-  return -1;
+  return Result(standin::Transaction(nullptr, port, deviceAddress, dataToSend, sendSize,
+                                     dataReceived, receiveSize));
 }
 
 int32_t HAL_WriteI2C(HAL_I2CPort port, int32_t deviceAddress, const uint8_t* dataToSend,
                      int32_t sendSize) {
-  return HAL_TransactionI2C(port, deviceAddress, dataToSend, sendSize, nullptr, 0);
+  return Result(standin::PlainWrite(nullptr, port, deviceAddress, dataToSend, sendSize));
 }
 
-int32_t HAL_ReadI2C(HAL_I2CPort, int32_t, uint8_t*, int32_t) { return -1; }
+int32_t HAL_ReadI2C(HAL_I2CPort port, int32_t deviceAddress, uint8_t* buffer, int32_t count) {
+  return Result(standin::PlainRead(nullptr, port, deviceAddress, count, buffer));
+}
 
 void HAL_CloseI2C(HAL_I2CPort port) {
   if (!standin::IsBusPort(port)) {

@@ -24,5 +24,17 @@ bool ChannelRead(const void* owner, int port, int address, int registerAddress, 
                  uint8_t* data);
 /// A register write, routed as ChannelRead. True when it failed.
 bool ChannelWrite(const void* owner, int port, int address, int registerAddress, uint8_t data);
+/// A read of count bytes with no register address, routed and checked as
+/// ChannelRead. True when it failed.
+bool ChannelReadBytes(const void* owner, int port, int address, int count, uint8_t* data);
+/// A write of count bytes as one message, routed and checked as ChannelRead
+/// (2 bytes are a register write). True when it failed.
+bool ChannelWriteBytes(const void* owner, int port, int address, const uint8_t* data,
+                       int count);
+/// A transaction of the shapes the stand-in carries (a register read, a read
+/// alone, a write alone), routed as ChannelRead; other shapes fail without a
+/// transfer. True when it failed.
+bool ChannelTransaction(const void* owner, int port, int address, const uint8_t* dataToSend,
+                        int sendSize, uint8_t* dataReceived, int receiveSize);
 
 }  // namespace standin::detail

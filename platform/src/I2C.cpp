@@ -22,16 +22,8 @@ I2C::~I2C() {
 
 bool I2C::Transaction(uint8_t* dataToSend, int sendSize, uint8_t* dataReceived,
                       int receiveSize) {
-  // The shapes the stand-in's register-addressed transports carry go through
-  // this object's own channel; HAL_TransactionI2C fails the rest.
-  if (dataToSend != nullptr && sendSize == 1 && receiveSize >= 1) {
-    return Read(dataToSend[0], receiveSize, dataReceived);
-  }
-  if (dataToSend != nullptr && sendSize == 2 && receiveSize == 0) {
-    return Write(dataToSend[0], dataToSend[1]);
-  }
-  return HAL_TransactionI2C(m_port, m_deviceAddress, dataToSend, sendSize, dataReceived,
-                            receiveSize) < 0;
+  return standin::detail::ChannelTransaction(this, m_port, m_deviceAddress, dataToSend, sendSize,
+                                             dataReceived, receiveSize);
 }
 
 bool I2C::AddressOnly() { return Transaction(nullptr, 0, nullptr, 0); }
@@ -40,15 +32,21 @@ bool I2C::Write(int registerAddress, uint8_t data) {
   return standin::detail::ChannelWrite(this, m_port, m_deviceAddress, registerAddress, data);
 }
 
-bool I2C::WriteBulk(uint8_t* data, int count) { return Transaction(data, count, nullptr, 0); }
+// As the platform's: one write message of count bytes (HAL_WriteI2C).
+bool I2C::WriteBulk(uint8_t* data, int count) {
+  return standin::detail::ChannelWriteBytes(this, m_port, m_deviceAddress, data, count);
+}
 
 bool I2C::Read(int registerAddress, int count, uint8_t* data) {
   return standin::detail::ChannelRead(this, m_port, m_deviceAddress, registerAddress, count,
                                       data);
 }
 
+// As the platform's: one read message of count bytes (HAL_ReadI2C). The
+// platform reports a count below 1 or a null buffer as an error (2020 and 2021)
+// or throws (from 2022); the stand-in fails it without a transfer.
 bool I2C::ReadOnly(int count, uint8_t* buffer) {
-  return HAL_ReadI2C(m_port, m_deviceAddress, buffer, count) < 0;
+  return standin::detail::ChannelReadBytes(this, m_port, m_deviceAddress, count, buffer);
 }
 
 bool I2C::VerifySensor(int registerAddress, int count, const uint8_t* expected) {

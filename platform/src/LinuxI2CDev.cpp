@@ -1,6 +1,9 @@
 // The Linux i2c-dev transport: one device file per adapter, driven with
 // I2C_RDWR where the adapter speaks plain I2C and with SMBus transfers where
-// it does not (some SMBus-only controllers).
+// it does not (some SMBus-only controllers). Transfers without a register
+// address are one I2C_RDWR message each, as the platform's HAL sends them; on
+// SMBus they are the receive-byte and send-byte commands (one byte), or an
+// I2C-block write (a longer write); SMBus has no longer plain read.
 
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
@@ -111,6 +114,37 @@ class I2CDevTransport final : public I2CTransport {
     return Finish(EOPNOTSUPP);
   }
 
+  bool ReadBytes(int count, uint8_t* data) override {
+    if (m_fd < 0) {
+      return Finish(m_setupError);
+    }
+    if ((m_funcs & I2C_FUNC_I2C) != 0) {
+      return Finish(OneMessage(I2C_M_RD, count, data));
+    }
+    if (count == 1 && (m_funcs & I2C_FUNC_SMBUS_READ_BYTE) != 0) {
+      return Finish(ReceiveSmbusByte(data));
+    }
+    return Finish(EOPNOTSUPP);
+  }
+
+  bool WriteBytes(const uint8_t* data, int count) override {
+    if (m_fd < 0) {
+      return Finish(m_setupError);
+    }
+    if ((m_funcs & I2C_FUNC_I2C) != 0) {
+      // The kernel only reads from a write message's buffer.
+      return Finish(OneMessage(0, count, const_cast<uint8_t*>(data)));
+    }
+    if (count == 1 && (m_funcs & I2C_FUNC_SMBUS_WRITE_BYTE) != 0) {
+      return Finish(SendSmbusByte(data[0]));
+    }
+    if (count > 1 && count - 1 <= kSmbusChunk &&
+        (m_funcs & I2C_FUNC_SMBUS_WRITE_I2C_BLOCK) != 0) {
+      return Finish(WriteSmbusBlock(data, count));
+    }
+    return Finish(EOPNOTSUPP);
+  }
+
  private:
   // Records the outcome for tools and turns an errno into the channel's result.
   bool Finish(int error) {
@@ -144,6 +178,47 @@ class I2CDevTransport final : public I2CTransport {
       return -result;
     }
     return result == 1 ? 0 : EIO;
+  }
+
+  // One read (I2C_M_RD) or write (0) message of count bytes, nothing before it.
+  int OneMessage(uint16_t flags, int count, uint8_t* data) {
+    i2c_msg message = {m_address, flags, static_cast<uint16_t>(count), data};
+    i2c_rdwr_ioctl_data transaction{&message, 1};
+    const int result = m_calls->Ioctl(m_fd, I2C_RDWR, &transaction);
+    if (result < 0) {
+      return -result;
+    }
+    return result == 1 ? 0 : EIO;
+  }
+
+  int ReceiveSmbusByte(uint8_t* data) {
+    i2c_smbus_data value{};
+    i2c_smbus_ioctl_data request{I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &value};
+    const int result = m_calls->Ioctl(m_fd, I2C_SMBUS, &request);
+    if (result < 0) {
+      return -result;
+    }
+    *data = value.byte;
+    return 0;
+  }
+
+  // Send byte carries its byte where other commands carry the command.
+  int SendSmbusByte(uint8_t byte) {
+    i2c_smbus_data unused{};
+    i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, byte, I2C_SMBUS_BYTE, &unused};
+    const int result = m_calls->Ioctl(m_fd, I2C_SMBUS, &request);
+    return result < 0 ? -result : 0;
+  }
+
+  // The first byte goes as the command, the rest as the block: on the wire
+  // the same single write message.
+  int WriteSmbusBlock(const uint8_t* data, int count) {
+    i2c_smbus_data block{};
+    block.block[0] = static_cast<uint8_t>(count - 1);
+    std::memcpy(&block.block[1], data + 1, static_cast<std::size_t>(count - 1));
+    i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, data[0], I2C_SMBUS_I2C_BLOCK_DATA, &block};
+    const int result = m_calls->Ioctl(m_fd, I2C_SMBUS, &request);
+    return result < 0 ? -result : 0;
   }
 
   // I2C-block reads of at most 32 bytes, each addressed at its own first
@@ -218,7 +293,8 @@ std::unique_ptr<I2CTransport> OpenI2CDev(Port port, int address,
   if (result >= 0 && (funcs & I2C_FUNC_I2C) == 0) {
     // SMBus transfers carry no address of their own; bind the file to ours.
     constexpr unsigned long kSmbusFuncs =  // NOLINT(runtime/int)
-        I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_BYTE_DATA;
+        I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_BYTE_DATA |
+        I2C_FUNC_SMBUS_READ_BYTE | I2C_FUNC_SMBUS_WRITE_BYTE | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
     result = (funcs & kSmbusFuncs) == 0
                  ? -EOPNOTSUPP
                  : calls->IoctlValue(fd, I2C_SLAVE, static_cast<unsigned long>(address));  // NOLINT

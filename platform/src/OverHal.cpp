@@ -55,6 +55,17 @@ bool I2C::Read(int registerAddress, int count, uint8_t* data) {
   return Transaction(&address, 1, data, count);
 }
 
+bool I2C::WriteBulk(uint8_t* data, int count) {
+  return HAL_WriteI2C(m_port, m_deviceAddress, data, count) < 0;
+}
+
+bool I2C::ReadOnly(int count, uint8_t* buffer) {
+  if (count < 1 || buffer == nullptr) {
+    return true;
+  }
+  return HAL_ReadI2C(m_port, m_deviceAddress, buffer, count) < 0;
+}
+
 #if STANDIN_WPILIB_GROUP >= 2022
 // Out of line from 2022; before, GetPort is inline (the stand-in's addition)
 // and GetDeviceAddress does not exist.

@@ -1,5 +1,6 @@
 #include <frc/I2C.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,18 @@ class MockDevice : public standin::I2CDevice {
  public:
   MOCK_METHOD(bool, Read, (int registerAddress, int count, uint8_t* data), (override));
   MOCK_METHOD(bool, Write, (int registerAddress, uint8_t data), (override));
+  MOCK_METHOD(bool, ReadBytes, (int count, uint8_t* data), (override));
+  MOCK_METHOD(bool, WriteBytes, (const uint8_t* data, int count), (override));
+};
+
+// A device that knows register transfers only, as most chips' models do.
+class RegisterOnlyDevice : public standin::I2CDevice {
+ public:
+  bool Read(int, int count, uint8_t* data) override {
+    std::fill(data, data + count, uint8_t{0x11});
+    return false;
+  }
+  bool Write(int, uint8_t) override { return false; }
 };
 
 // What an observer saw, with the bytes copied out while they were valid.
@@ -211,13 +224,16 @@ TEST_F(I2CTest, HalCallsCarryRegisterReadsAndWritesToTheAttachedDevice) {
   EXPECT_LT(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, failing, 2), 0);
   EXPECT_EQ(m_seen.size(), 3U) << "observers see the C calls' transfers too";
 
-  // Shapes the register-addressed transports cannot carry fail untouched
-  // (the strict mock rejects any call).
+  // Shapes the stand-in does not carry fail untouched (the strict mock
+  // rejects any call).
   const uint8_t three[3] = {0x00, 0x01, 0x02};
-  EXPECT_LT(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, three, 3), 0);
   EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, three, 2, buffer.data(), 1), 0);
-  EXPECT_LT(HAL_ReadI2C(HAL_I2C_kOnboard, kAddress, buffer.data(), 2), 0);
+  EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, nullptr, 0, nullptr, 0), 0)
+      << "a quick command";
   EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, nullptr, 1, buffer.data(), 1), 0);
+  EXPECT_LT(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, nullptr, 1), 0);
+  EXPECT_LT(HAL_ReadI2C(HAL_I2C_kOnboard, kAddress, nullptr, 1), 0);
+  EXPECT_LT(HAL_ReadI2C(HAL_I2C_kOnboard, kAddress, buffer.data(), 0), 0);
   EXPECT_LT(HAL_TransactionI2C(HAL_I2C_kInvalid, kAddress, &reg, 1, buffer.data(), 1), 0);
   EXPECT_EQ(m_seen.size(), 3U);
 
@@ -243,9 +259,130 @@ TEST_F(I2CTest, ChannelShapesOfTransactionAndVerifySensor) {
   uint8_t command[2] = {0x00, 0x07};
   EXPECT_FALSE(channel.Transaction(command, 2, nullptr, 0)) << "a register write";
   EXPECT_FALSE(channel.WriteBulk(command, 2));
+  EXPECT_TRUE(channel.AddressOnly()) << "a quick command is not carried";
   uint8_t byte = 0;
-  EXPECT_TRUE(channel.AddressOnly());
+  EXPECT_TRUE(channel.Transaction(command, 2, &byte, 1))
+      << "several bytes out, then a read, is not carried";
+}
+
+// Transfers with no register address (a multiplexer's control byte), by every
+// route that makes them: the channel's calls, its Transaction, the HAL's C calls.
+struct PlainRoute {
+  const char* name;
+  bool (*write)(frc::I2C& channel, uint8_t* data, int count);  // true when it failed
+  bool (*read)(frc::I2C& channel, uint8_t* data, int count);
+};
+
+const PlainRoute kPlainRoutes[] = {
+    {"WriteBulk and ReadOnly",
+     [](frc::I2C& c, uint8_t* d, int n) { return c.WriteBulk(d, n); },
+     [](frc::I2C& c, uint8_t* d, int n) { return c.ReadOnly(n, d); }},
+    {"Transaction",
+     [](frc::I2C& c, uint8_t* d, int n) { return c.Transaction(d, n, nullptr, 0); },
+     [](frc::I2C& c, uint8_t* d, int n) { return c.Transaction(nullptr, 0, d, n); }},
+    {"HAL_WriteI2C and HAL_ReadI2C",
+     [](frc::I2C&, uint8_t* d, int n) { return HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, d, n) < 0; },
+     [](frc::I2C&, uint8_t* d, int n) { return HAL_ReadI2C(HAL_I2C_kOnboard, kAddress, d, n) < 0; }},
+    {"HAL_TransactionI2C",
+     [](frc::I2C&, uint8_t* d, int n) {
+       return HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, d, n, nullptr, 0) < 0;
+     },
+     [](frc::I2C&, uint8_t* d, int n) {
+       return HAL_TransactionI2C(HAL_I2C_kOnboard, kAddress, nullptr, 0, d, n) < 0;
+     }},
+};
+
+TEST_F(I2CTest, PlainWritesAndReadsReachTheDeviceWithNoRegister) {
+  using standin::TransferKind;
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);
+  for (const PlainRoute& route : kPlainRoutes) {
+    SCOPED_TRACE(route.name);
+    m_seen.clear();
+    Observe();
+    std::vector<uint8_t> written;
+    EXPECT_CALL(*m_device, WriteBytes(_, _))
+        .Times(3)
+        .WillRepeatedly([&written](const uint8_t* data, int count) {
+          written.insert(written.end(), data, data + count);
+          return false;
+        });
+    const std::array<uint8_t, 3> answer = {0x04, 0x04, 0x04};
+    EXPECT_CALL(*m_device, ReadBytes(1, _))
+        .WillOnce(DoAll(SetArrayArgument<1>(answer.begin(), answer.begin() + 1), Return(false)));
+    EXPECT_CALL(*m_device, ReadBytes(3, _))
+        .WillOnce(DoAll(SetArrayArgument<1>(answer.begin(), answer.end()), Return(true)));
+
+    uint8_t mask = 0x04;
+    EXPECT_FALSE(route.write(channel, &mask, 1));
+    uint8_t three[3] = {0x0A, 0x0B, 0x0C};
+    EXPECT_FALSE(route.write(channel, three, 3));
+    std::array<uint8_t, standin::kMaxTransferBytes> longest{};
+    EXPECT_FALSE(route.write(channel, longest.data(), standin::kMaxTransferBytes));
+    uint8_t back = 0;
+    EXPECT_FALSE(route.read(channel, &back, 1));
+    EXPECT_EQ(back, 0x04);
+    std::array<uint8_t, 3> failing{};
+    EXPECT_TRUE(route.read(channel, failing.data(), 3)) << "the device's failure reaches the caller";
+
+    ASSERT_EQ(written.size(), 4U + standin::kMaxTransferBytes);
+    EXPECT_THAT(std::vector<uint8_t>(written.begin(), written.begin() + 4),
+                ElementsAre(0x04, 0x0A, 0x0B, 0x0C));
+    ASSERT_EQ(m_seen.size(), 5U);
+    EXPECT_EQ(m_seen[0], (Seen{frc::I2C::kOnboard, kAddress, TransferKind::kWrite,
+                               standin::kNoRegister, {0x04}, false}));
+    EXPECT_EQ(m_seen[1], (Seen{frc::I2C::kOnboard, kAddress, TransferKind::kWrite,
+                               standin::kNoRegister, {0x0A, 0x0B, 0x0C}, false}));
+    EXPECT_EQ(m_seen[3], (Seen{frc::I2C::kOnboard, kAddress, TransferKind::kRead,
+                               standin::kNoRegister, {0x04}, false}));
+    EXPECT_EQ(m_seen[4].failed, true);
+    EXPECT_EQ(m_seen[4].registerAddress, standin::kNoRegister);
+    ::testing::Mock::VerifyAndClearExpectations(m_device.get());
+    standin::RemoveTransferObserver(m_observers.back());
+    m_observers.pop_back();
+  }
+}
+
+TEST_F(I2CTest, TwoByteBulkWriteIsTheRegisterWriteTheWireCannotTellApart) {
+  EXPECT_CALL(*m_device, Write(0x05, 0x01)).Times(2).WillRepeatedly(Return(false));
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);
+  uint8_t bytes[2] = {0x05, 0x01};
+  EXPECT_FALSE(channel.WriteBulk(bytes, 2));
+  EXPECT_EQ(HAL_WriteI2C(HAL_I2C_kOnboard, kAddress, bytes, 2), 0);
+}
+
+TEST_F(I2CTest, BadPlainRequestsFailWithoutTouchingAnything) {
+  Observe();
+  frc::I2C channel(frc::I2C::kOnboard, kAddress);  // the strict mock rejects any call
+  for (const PlainRoute& route : kPlainRoutes) {
+    SCOPED_TRACE(route.name);
+    for (const int count : {0, -1, standin::kMaxTransferBytes + 1}) {
+      SCOPED_TRACE(count);
+      std::array<uint8_t, standin::kMaxTransferBytes + 2> buffer;
+      buffer.fill(0x5A);
+      EXPECT_TRUE(route.write(channel, buffer.data(), count));
+      EXPECT_TRUE(route.read(channel, buffer.data(), count));
+      for (const uint8_t byte : buffer) {
+        ASSERT_EQ(byte, 0x5A);
+      }
+    }
+    EXPECT_TRUE(route.write(channel, nullptr, 1));
+    EXPECT_TRUE(route.read(channel, nullptr, 1));
+  }
+  EXPECT_TRUE(m_seen.empty()) << "a rejected request is not a transfer";
+}
+
+TEST_F(I2CTest, DeviceWithoutPlainTransfersFailsThemAsANack) {
+  Observe();
+  standin::AttachDevice(frc::I2C::kMXP, kAddress, std::make_shared<RegisterOnlyDevice>());
+  frc::I2C channel(frc::I2C::kMXP, kAddress);
+  uint8_t byte = 0x01;
+  EXPECT_TRUE(channel.WriteBulk(&byte, 1));
   EXPECT_TRUE(channel.ReadOnly(1, &byte));
+  EXPECT_FALSE(channel.Read(0x00, 1, &byte)) << "register transfers still work";
+  EXPECT_EQ(byte, 0x11);
+  ASSERT_EQ(m_seen.size(), 3U);
+  EXPECT_TRUE(m_seen[0].failed);
+  EXPECT_TRUE(m_seen[1].failed);
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ class I2C : public ErrorBase {
   I2C& operator=(I2C&&) = default;
 
   /// Send sendSize bytes, then receive receiveSize bytes, in one transaction.
-  /// The stand-in carries a register read (1 byte out, 1 to 255 in) and a
-  /// register write (2 bytes out, none in) and fails other shapes.
+  /// The stand-in carries a register read (1 byte out, 1 to 255 in), a write
+  /// alone (1 to 255 bytes out) and a read alone (1 to 255 bytes in), and
+  /// fails other shapes.
   bool Transaction(uint8_t* dataToSend, int sendSize, uint8_t* dataReceived, int receiveSize);
 
   /// Address the device without data (the stand-in fails this).
@@ -45,7 +46,8 @@ class I2C : public ErrorBase {
   /// without a transfer).
   bool Write(int registerAddress, uint8_t data);
 
-  /// Send count bytes as one write (the stand-in carries 2: register, byte).
+  /// Send count bytes (1 to 255) as one write with no register address of its
+  /// own, such as a multiplexer's control byte.
   bool WriteBulk(uint8_t* data, int count);
 
   /// Read count bytes from consecutive registers starting at registerAddress
@@ -54,7 +56,9 @@ class I2C : public ErrorBase {
   /// untouched).
   bool Read(int registerAddress, int count, uint8_t* data);
 
-  /// Read count bytes without addressing a register (the stand-in fails this).
+  /// Read count bytes (1 to 255) without addressing a register first, such as
+  /// a multiplexer's control byte (a count outside that range or a null buffer
+  /// fails without a transfer).
   bool ReadOnly(int count, uint8_t* buffer);
 
   /// True when count registers from registerAddress hold expected.

@@ -17,8 +17,15 @@ namespace standin {
 constexpr int kMaxTransferBytes = 255;
 
 /// A device model that answers an frc::I2C channel in-process (an emulator or
-/// a test double). Both operations return true when the transfer failed, as
+/// a test double). Every operation returns true when the transfer failed, as
 /// frc::I2C does. count is always within 1..kMaxTransferBytes.
+///
+/// On the wire a register write is a 2-byte write and a register read is a
+/// 1-byte write followed by a read; the stand-in hands those shapes to Read
+/// and Write, and every other shape (writes of 1 or 3 and more bytes, reads
+/// that send nothing first) to WriteBytes and ReadBytes. A device without
+/// address-less transfers (the default) fails them, as a chip that does not
+/// acknowledge them would.
 class I2CDevice {
  public:
   virtual ~I2CDevice() = default;
@@ -26,6 +33,12 @@ class I2CDevice {
   virtual bool Read(int registerAddress, int count, uint8_t* data) = 0;
   /// Write one byte to registerAddress.
   virtual bool Write(int registerAddress, uint8_t data) = 0;
+  /// Receive count bytes without sending a register address first (a read
+  /// message on its own). Fails unless overridden.
+  virtual bool ReadBytes(int count, uint8_t* data);
+  /// Send count bytes as one write message with no register address of its
+  /// own (count is never 2: that is Write). Fails unless overridden.
+  virtual bool WriteBytes(const uint8_t* data, int count);
 };
 
 /// Attach device at (port, address); channels opened there afterwards talk to
@@ -37,24 +50,30 @@ void DetachDevice(Port port, int address);
 /// The direction of a transfer.
 enum class TransferKind {
   kRead,   ///< Bytes read from the device.
-  kWrite,  ///< One byte written to the device.
+  kWrite,  ///< Bytes written to the device (one after a register address).
 };
 
+/// Transfer::registerAddress of a transfer that addresses no register (a
+/// read or write of plain bytes, such as a multiplexer's control byte).
+constexpr int kNoRegister = -1;
+
 /// One transfer as a channel made it. data is valid during the callback only:
-/// for a read the bytes in the caller's buffer afterwards, for a write the byte sent.
+/// for a read the bytes in the caller's buffer afterwards, for a write the
+/// bytes sent after the register address (all of them when there is none).
 struct Transfer {
   Port port;   ///< The channel's bus.
   int address;           ///< The channel's 7-bit device address.
   TransferKind kind;     ///< Read or write.
-  int registerAddress;   ///< First register addressed.
-  int count;             ///< Bytes asked for (reads) or sent (writes).
+  int registerAddress;   ///< First register addressed, or kNoRegister.
+  int count;             ///< Bytes asked for (reads) or sent (writes; 1 for a register write).
   const uint8_t* data;   ///< The bytes; see above for how long they live.
   bool failed;           ///< True when the transfer failed.
 };
 
 /// Called after every transfer on any channel and transport, on the thread
 /// that made it. A call rejected before any transfer (count outside
-/// 1..kMaxTransferBytes, null buffer, register outside 0..255) is not one.
+/// 1..kMaxTransferBytes, null buffer, register outside 0..255, a shape the
+/// stand-in does not carry) is not one.
 /// An observer may add or remove observers; the change applies from the next
 /// transfer.
 using TransferObserver = std::function<void(const Transfer&)>;
@@ -98,6 +117,10 @@ class I2CTransport {
   virtual bool Read(int registerAddress, int count, uint8_t* data) = 0;
   /// As frc::I2C::Write.
   virtual bool Write(int registerAddress, uint8_t data) = 0;
+  /// As I2CDevice::ReadBytes, after the channel checked count and data.
+  virtual bool ReadBytes(int count, uint8_t* data) = 0;
+  /// As I2CDevice::WriteBytes, after the channel checked count and data.
+  virtual bool WriteBytes(const uint8_t* data, int count) = 0;
 };
 
 }  // namespace standin

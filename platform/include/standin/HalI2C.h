@@ -18,9 +18,10 @@
 //
 // The stand-in routes a transfer to the in-process device attached at (port,
 // address) if any (see standin/Bus.h), else to the port's i2c-dev file while
-// the port is open. Its transports are register-addressed, so it carries these
-// shapes only and fails the others: a 1-byte send followed by a 1..255-byte
-// receive (a register read) and a 2-byte send (a register write).
+// the port is open. It carries these shapes and fails the others (a quick
+// command with no data, a send of 2 or more bytes followed by a receive):
+// a send of 1..255 bytes (2 bytes are a register write), a receive of 1..255
+// bytes, and a 1-byte send followed by a 1..255-byte receive (a register read).
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,7 +38,7 @@ int32_t HAL_TransactionI2C(HAL_I2CPort port, int32_t deviceAddress, const uint8_
 int32_t HAL_WriteI2C(HAL_I2CPort port, int32_t deviceAddress, const uint8_t* dataToSend,
                      int32_t sendSize);
 
-/// Receive count bytes without sending any (the stand-in fails this).
+/// Receive count bytes without sending any.
 int32_t HAL_ReadI2C(HAL_I2CPort port, int32_t deviceAddress, uint8_t* buffer, int32_t count);
 
 /// Release one user of port; the last one closes the bus.

@@ -20,10 +20,22 @@ enum class BusSpeed : int {
 /// each data byte to 9 (eight bits and the acknowledge).
 constexpr int WireCycles(int dataBytes) { return 30 + 9 * dataBytes; }
 
+/// Clock cycles a transfer of dataBytes bytes with no register address takes
+/// (a multiplexer's control byte, say): start, address byte and stop come to
+/// 11 cycles, and each data byte to 9.
+constexpr int PlainWireCycles(int dataBytes) { return 11 + 9 * dataBytes; }
+
 /// How long a transfer of dataBytes bytes holds the bus at speed.
 constexpr std::chrono::nanoseconds WireTime(int dataBytes, BusSpeed speed) {
   return std::chrono::nanoseconds(static_cast<int64_t>(WireCycles(dataBytes)) * 1000000000 /
                                   static_cast<int64_t>(speed));
+}
+
+/// How long a transfer of dataBytes bytes with no register address holds the
+/// bus at speed.
+constexpr std::chrono::nanoseconds PlainWireTime(int dataBytes, BusSpeed speed) {
+  return std::chrono::nanoseconds(static_cast<int64_t>(PlainWireCycles(dataBytes)) *
+                                  1000000000 / static_cast<int64_t>(speed));
 }
 
 /// A device that answers as the one it wraps, but each transfer takes its
@@ -51,6 +63,8 @@ class TimedBus : public standin::I2CDevice {
   // standin::I2CDevice
   bool Read(int registerAddress, int count, uint8_t* data) override;
   bool Write(int registerAddress, uint8_t data) override;
+  bool ReadBytes(int count, uint8_t* data) override;
+  bool WriteBytes(const uint8_t* data, int count) override;
 
   /// The traffic seen since construction or the last ResetStatistics().
   Statistics GetStatistics() const;
@@ -59,7 +73,7 @@ class TimedBus : public standin::I2CDevice {
 
  private:
   // Hold the caller until wire time has passed since start.
-  void Occupy(std::chrono::steady_clock::time_point start, int dataBytes);
+  void Occupy(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds wire);
 
   std::shared_ptr<standin::I2CDevice> m_device;
   BusSpeed m_speed;
