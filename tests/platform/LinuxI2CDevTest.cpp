@@ -34,6 +34,9 @@ constexpr unsigned long kPlainI2C = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL;  // NOLI
 constexpr unsigned long kSmbusOnly =                                      // NOLINT(runtime/int)
     I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_BYTE_DATA;
 
+// What the fake chip answers an SMBus receive-byte with.
+constexpr uint8_t kReceivedByte = 0x6D;
+
 // What the fake chip holds at a register: distinct per register.
 uint8_t Pattern(int reg) { return static_cast<uint8_t>(reg * 7 + 3); }
 
@@ -161,6 +164,9 @@ class FakeKernel : public standin::SysCalls {
       for (int k = 0; k < data.data->block[0]; ++k) {
         data.data->block[1 + k] = Pattern(data.command + k);
       }
+    }
+    if (data.read_write == I2C_SMBUS_READ && data.size == I2C_SMBUS_BYTE) {
+      data.data->byte = kReceivedByte;
     }
     return 0;
   }
@@ -296,6 +302,75 @@ TEST_F(LinuxI2CDevTest, MissingCapabilitiesFailOnlyWhatTheyAreNeededFor) {
     }
     EXPECT_THAT(m_kernel->closed, ElementsAre(kFd)) << "closed once, failed or not";
   }
+}
+
+// Transfers with no register address (a multiplexer's control byte): one
+// message each on a plain I2C adapter, as the platform's HAL sends them.
+TEST_F(LinuxI2CDevTest, PlainI2CBulkWritesAndReadsAreOneMessageEach) {
+  frc::I2C channel(frc::I2C::kMXP, kAddress);
+  uint8_t mask = 0x04;
+  ASSERT_FALSE(channel.WriteBulk(&mask, 1));
+  uint8_t three[3] = {0x01, 0x02, 0x03};
+  ASSERT_FALSE(channel.WriteBulk(three, 3));
+  std::array<uint8_t, 2> read{};
+  ASSERT_FALSE(channel.ReadOnly(2, read.data()));
+  EXPECT_EQ(read, (std::array<uint8_t, 2>{Pattern(0), Pattern(1)}));
+  EXPECT_THAT(m_kernel->rdwr,
+              ElementsAre(ElementsAre(MessageRecord{kAddress, 0, 1, {0x04}}),
+                          ElementsAre(MessageRecord{kAddress, 0, 3, {0x01, 0x02, 0x03}}),
+                          ElementsAre(MessageRecord{kAddress, I2C_M_RD, 2, {}})));
+  EXPECT_THAT(m_kernel->smbus, IsEmpty());
+
+  m_kernel->transferErrors[3] = ENXIO;
+  EXPECT_TRUE(channel.ReadOnly(1, read.data())) << "no device answering";
+  EXPECT_EQ(standin::GetBusStatus(frc::I2C::kMXP).lastTransferError, ENXIO);
+}
+
+// On SMBus, a byte alone is the send-byte and receive-byte commands, a longer
+// write an I2C-block write (command byte first); a longer plain read has no
+// SMBus form and fails without a transfer.
+struct SmbusPlainCase {
+  const char* name;
+  unsigned long funcs;  // NOLINT(runtime/int)
+  std::vector<uint8_t> write;
+  int readCount;
+  bool writeFails;
+  bool readFails;
+  std::vector<SmbusRecord> sent;
+};
+
+TEST_F(LinuxI2CDevTest, SmbusAdapterCarriesPlainBytesWhereSmbusHasAForm) {
+  constexpr unsigned long kBytes =  // NOLINT(runtime/int)
+      I2C_FUNC_SMBUS_READ_BYTE | I2C_FUNC_SMBUS_WRITE_BYTE;
+  const SmbusPlainCase kCases[] = {
+      {"one byte each way", kSmbusOnly | kBytes, {0x04}, 1, false, false,
+       {{I2C_SMBUS_WRITE, 0x04, I2C_SMBUS_BYTE, 0}, {I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, 0}}},
+      {"an adapter with the byte commands only", kBytes, {0x80}, 1, false, false,
+       {{I2C_SMBUS_WRITE, 0x80, I2C_SMBUS_BYTE, 0}, {I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, 0}}},
+      {"no byte commands", kSmbusOnly, {0x04}, 1, true, true, {}},
+      {"a longer write as an I2C block", kSmbusOnly | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK,
+       {0x10, 0x20, 0x30}, 2, false, true,
+       {{I2C_SMBUS_WRITE, 0x10, I2C_SMBUS_I2C_BLOCK_DATA, 2}}},
+      {"a longer write without I2C-block writes", kSmbusOnly | kBytes, {0x10, 0x20, 0x30}, 2,
+       true, true, {}},
+  };
+  for (const SmbusPlainCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    m_kernel->funcs = c.funcs;
+    m_kernel->smbus.clear();
+    frc::I2C channel(frc::I2C::kMXP, kAddress);
+    EXPECT_EQ(standin::GetBusStatus(frc::I2C::kMXP).error, 0);
+    std::vector<uint8_t> write = c.write;
+    EXPECT_EQ(channel.WriteBulk(write.data(), static_cast<int>(write.size())), c.writeFails);
+    std::vector<uint8_t> read(static_cast<std::size_t>(c.readCount), 0);
+    EXPECT_EQ(channel.ReadOnly(c.readCount, read.data()), c.readFails);
+    if (!c.readFails) {
+      EXPECT_EQ(read[0], kReceivedByte);
+    }
+    EXPECT_EQ(m_kernel->smbus, c.sent);
+    EXPECT_THAT(m_kernel->rdwr, IsEmpty());
+  }
+  EXPECT_EQ(standin::GetBusStatus(frc::I2C::kMXP).lastTransferError, EOPNOTSUPP);
 }
 
 struct OpenFailure {
