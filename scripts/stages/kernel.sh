@@ -159,6 +159,7 @@ checked="$BUILD/checked.log"
   registers ours 00 05
   registers foreign 00 05
   registers chunks 40 80
+  registers plain 30 31
 } >"$checked"
 
 expected=$(cat <<EOF
@@ -192,6 +193,11 @@ chunks: registers 40-80$(pattern 0 64)
 chunk255: failed 0
 chunk255: bytes $(registers chunks 00 fe | cut -d" " -f4-)
 chunkend: failed 1
+plain: send 0
+plain: receive 0 5a a5
+plain: write 0
+plain: long-read 1
+plain: registers 30-31 11 22
 init: done
 EOF
 )

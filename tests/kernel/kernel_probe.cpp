@@ -8,6 +8,9 @@
 //                                       to use instead of the stub's)
 //   kernel_probe LABEL read             construct, then print every reading
 //   kernel_probe LABEL chunk REG COUNT  one frc::I2C read of COUNT bytes
+//   kernel_probe LABEL plain BYTE WRITE... transfers with no register address:
+//                                       BYTE sent alone, two 1-byte reads, the
+//                                       WRITE bytes as one write, a 2-byte read
 
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <frc/I2C.h>
@@ -107,10 +111,32 @@ int Chunk(const std::string& label, int registerAddress, int count) {
   return 0;
 }
 
+void PrintBytes(const std::string& label, const char* what, bool failed,
+                const std::vector<uint8_t>& bytes) {
+  std::printf("%s: %s %d", label.c_str(), what, failed ? 1 : 0);
+  for (const uint8_t byte : bytes) {
+    std::printf(" %02x", byte);
+  }
+  std::printf("\n");
+}
+
+int Plain(const std::string& label, uint8_t sent, std::vector<uint8_t> written) {
+  frc::I2C i2c(kPort, zoven::Tincta::kAddress);
+  PrintBytes(label, "send", i2c.WriteBulk(&sent, 1), {});
+  std::vector<uint8_t> received(2, 0);
+  bool failed = i2c.ReadOnly(1, &received[0]);
+  failed = i2c.ReadOnly(1, &received[1]) || failed;
+  PrintBytes(label, "receive", failed, received);
+  PrintBytes(label, "write", i2c.WriteBulk(written.data(), static_cast<int>(written.size())), {});
+  std::vector<uint8_t> longer(2, 0);
+  PrintBytes(label, "long-read", i2c.ReadOnly(2, longer.data()), {});
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kernel_probe find | LABEL construct [PATH] | LABEL read |"
-               " LABEL chunk REG COUNT\n");
+               " LABEL chunk REG COUNT | LABEL plain BYTE WRITE...\n");
   return 2;
 }
 
@@ -149,6 +175,14 @@ int main(int argc, char** argv) {
   if (mode == "chunk" && args.size() == 4) {
     return Chunk(label, static_cast<int>(std::strtol(args[2].c_str(), nullptr, 0)),
                  static_cast<int>(std::strtol(args[3].c_str(), nullptr, 0)));
+  }
+  if (mode == "plain" && args.size() >= 4) {
+    std::vector<uint8_t> written;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+      written.push_back(static_cast<uint8_t>(std::strtol(args[i].c_str(), nullptr, 0)));
+    }
+    return Plain(label, static_cast<uint8_t>(std::strtol(args[2].c_str(), nullptr, 0)),
+                 std::move(written));
   }
   return Usage();
 }

@@ -88,8 +88,12 @@ class I2CMuxEmulator : public standin::I2CDevice,
 
   /// Use Attach().
   I2CMuxEmulator(PassKey, standin::Port port, int address);
+  /// Leaves the port alone: routes still attached stop answering (Detach()
+  /// first to take them off).
   ~I2CMuxEmulator() override;
+  /// Not copied: the port's routes lead to one multiplexer.
   I2CMuxEmulator(const I2CMuxEmulator&) = delete;
+  /// Not copied.
   I2CMuxEmulator& operator=(const I2CMuxEmulator&) = delete;
 
   /// Create a multiplexer, powered up (mask 0), and attach it at (port,
