@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <standin/Ports.h>
+#include <zoven/emulator/I2CMuxEmulator.h>
 #include <zoven/emulator/SensorEmulator.h>
 #include <zoven/emulator/TimedBus.h>
 
@@ -53,6 +55,25 @@ TEST(TimedBusTest, PassesTransfersOnAndCountsThem) {
   EXPECT_EQ(stats.busy, WireTime(1, BusSpeed::k400kHz) * 3);
   bus.ResetStatistics();
   EXPECT_EQ(bus.GetStatistics().transfers, 0u);
+}
+
+// A multiplexer's control byte has no register byte and no repeated start:
+// start, address, the byte and stop.
+TEST(TimedBusTest, PlainTransfersPassOnAndTakeTheirShorterWireTime) {
+  EXPECT_EQ(PlainWireTime(1, BusSpeed::k400kHz), 50us);
+  EXPECT_EQ(PlainWireTime(1, BusSpeed::k100kHz), 200us);
+
+  auto mux = I2CMuxEmulator::Attach(standin::kPorts[0].port);
+  TimedBus bus(mux, BusSpeed::k400kHz);
+  const uint8_t mask = 0x24;
+  EXPECT_FALSE(bus.WriteBytes(&mask, 1));
+  uint8_t back = 0;
+  EXPECT_FALSE(bus.ReadBytes(1, &back));
+  EXPECT_EQ(back, mask);
+  const TimedBus::Statistics stats = bus.GetStatistics();
+  EXPECT_EQ(stats.transfers, 2u);
+  EXPECT_EQ(stats.busy, PlainWireTime(1, BusSpeed::k400kHz) * 2);
+  mux->Detach();
 }
 
 }  // namespace
