@@ -12,6 +12,15 @@ constexpr int kMaxDeviceAddress = 0x7F;  // 7-bit addressing
 
 uint8_t ChannelBit(int channel) { return static_cast<uint8_t>(1U << channel); }
 
+// A transfer the stand-in would have refused; a caller driving the device
+// directly gets a failure instead.
+bool Malformed(standin::TransferKind kind, int count, const uint8_t* readBuffer,
+               const uint8_t* writeData) {
+  const bool hasBuffer =
+      kind == standin::TransferKind::kRead ? readBuffer != nullptr : writeData != nullptr;
+  return !hasBuffer || count < 1 || count > standin::kMaxTransferBytes;
+}
+
 std::string Hex(int value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   if (value < 0 || value > 0xFF) {
@@ -167,7 +176,7 @@ bool I2CMuxEmulator::WriteBytes(const uint8_t* data, int count) {
 
 bool I2CMuxEmulator::ControlLocked(standin::TransferKind kind, int registerAddress, int count,
                                    uint8_t* readBuffer, const uint8_t* writeData) {
-  const bool failed = m_absent || count < 1;
+  const bool failed = m_absent || Malformed(kind, count, readBuffer, writeData);
   if (!failed) {
     // The switch takes every byte written as the mask, so the last one stays;
     // a register address is just the first byte written.
@@ -191,7 +200,7 @@ bool I2CMuxEmulator::RouteTransfer(int address, standin::TransferKind kind, int 
   std::lock_guard<std::mutex> lock(m_mutex);
   uint8_t reached = 0;
   int answered = 0;
-  if (!m_absent && count >= 1 && count <= standin::kMaxTransferBytes) {
+  if (!m_absent && !Malformed(kind, count, readBuffer, writeData)) {
     std::array<uint8_t, standin::kMaxTransferBytes> answer{};
     for (int channel = 0; channel < kChannelCount; ++channel) {
       if ((m_mask & ChannelBit(channel)) == 0) {
