@@ -8,6 +8,7 @@ import java.util.List;
 import java.util.Objects;
 import java.util.Optional;
 import java.util.function.BinaryOperator;
+import java.util.function.BooleanSupplier;
 import java.util.function.ToIntFunction;
 import java.util.function.UnaryOperator;
 
@@ -49,7 +50,11 @@ public class Tincta implements AutoCloseable {
   /** The identity byte the device-ID register holds. */
   public static final int kExpectedDeviceID = 0xC2;
 
-  /** Name of the simulated device (index: the port, channel: kAddress). */
+  /**
+   * Name of the simulated device: "ZOVEN Tincta[port,82]" (index: the port,
+   * channel: kAddress); behind a multiplexer "ZOVEN Tincta[port,mux
+   * address,channel]", such as "ZOVEN Tincta[0,112,3]".
+   */
   public static final String kSimDeviceName = "ZOVEN Tincta";
   /** Simulated red count. */
   public static final String kSimRedName = "Red";
@@ -681,6 +686,9 @@ public class Tincta implements AutoCloseable {
 
   // Null when the platform refused the channel; every transfer then fails.
   private I2C m_i2c;
+  // The multiplexer the sensor sits behind, and its channel there; null when direct.
+  private final I2CMux m_mux;
+  private final int m_muxChannel;
   // Null in hardware mode, and after close(); volatile for isConnected().
   private volatile SimDevice m_simDevice;
   private SimDouble m_simR;
@@ -705,9 +713,29 @@ public class Tincta implements AutoCloseable {
    * @throws NullPointerException when port is null
    */
   public Tincta(I2C.Port port) {
-    Objects.requireNonNull(port, "port");
+    this(Objects.requireNonNull(port, "port"), null, 0);
+  }
+
+  /**
+   * Open the sensor on channel (0 to 7) of a multiplexer, as {@link
+   * #Tincta(I2C.Port)} does on a port. Its simulated device is "ZOVEN
+   * Tincta[port,mux address,channel]" (decimal), its own.
+   *
+   * @throws IllegalArgumentException when channel is outside 0 to 7, before any transfer
+   * @throws NullPointerException when mux is null
+   */
+  public Tincta(I2CMux mux, int channel) {
+    this(Objects.requireNonNull(mux, "mux").getPort(), mux, I2CMux.checkChannel(channel));
+  }
+
+  private Tincta(I2C.Port port, I2CMux mux, int channel) {
+    m_mux = mux;
+    m_muxChannel = channel;
     m_i2c = openChannel(port);
-    m_simDevice = SimDevice.create(kSimDeviceName, port.value, kAddress);
+    m_simDevice = mux == null
+        ? SimDevice.create(kSimDeviceName, port.value, kAddress)
+        : SimDevice.create(kSimDeviceName + "[" + port.value + "," + mux.getAddress() + ","
+            + channel + "]");
     if (m_simDevice != null) {
       // A value the platform does not create stays null; the readings then
       // fall back as each one documents.
@@ -1033,14 +1061,14 @@ public class Tincta implements AutoCloseable {
   // A throwing platform counts as a failed transfer, and data is then zeros,
   // as wpilibj leaves it after a failed read.
   private boolean read(Register reg, int count, byte[] data) {
-    boolean failed = true;
-    if (m_i2c != null) {
+    final I2C i2c = m_i2c;
+    final boolean failed = transfer(() -> {
       try {
-        failed = m_i2c.read(reg.value, count, data);
+        return i2c.read(reg.value, count, data);
       } catch (RuntimeException e) {
-        failed = true;
+        return true;
       }
-    }
+    });
     if (failed) {
       java.util.Arrays.fill(data, 0, count, (byte) 0);
     }
@@ -1050,16 +1078,25 @@ public class Tincta implements AutoCloseable {
 
   // One write of a byte to the register at address reg; true when the transfer failed.
   private boolean write(int reg, int data) {
-    boolean failed = true;
-    if (m_i2c != null) {
+    final I2C i2c = m_i2c;
+    final boolean failed = transfer(() -> {
       try {
-        failed = m_i2c.write(reg, data);
+        return i2c.write(reg, data);
       } catch (RuntimeException e) {
-        failed = true;
+        return true;
       }
-    }
+    });
     m_connected = !failed;
     return failed;
+  }
+
+  // One transfer on the sensor's channel (true when it failed); behind a
+  // multiplexer, with the sensor's channel selected in the same step.
+  private boolean transfer(BooleanSupplier transfer) {
+    if (m_i2c == null) {
+      return true;
+    }
+    return m_mux == null ? transfer.getAsBoolean() : m_mux.transfer(m_muxChannel, transfer);
   }
 
   // Proximity and the colour block from the bytes of registers 0x08 to 0x15.

@@ -55,7 +55,11 @@ abstract class SensorTestBase {
 
   /** A sensor on port, closed after the test. */
   Tincta open(I2C.Port port) {
-    Tincta sensor = new Tincta(port);
+    return keep(new Tincta(port));
+  }
+
+  /** sensor, closed after the test. */
+  Tincta keep(Tincta sensor) {
     m_sensors.add(sensor);
     return sensor;
   }

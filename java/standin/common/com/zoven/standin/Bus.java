@@ -31,7 +31,30 @@ public final class Bus {
      * @return true when the transfer failed
      */
     boolean write(int registerAddress, int data);
+
+    /**
+     * Write count bytes of data with no register address (as a switch takes
+     * its channel mask); a device without such writes fails them.
+     *
+     * @return true when the transfer failed
+     */
+    default boolean writeBulk(byte[] data, int count) {
+      return true;
+    }
+
+    /**
+     * Read count bytes into data[0..count) with no register address; a
+     * device without such reads fails them.
+     *
+     * @return true when the transfer failed
+     */
+    default boolean readOnly(int count, byte[] data) {
+      return true;
+    }
   }
+
+  /** The registerAddress of a transfer that sends none (writeBulk, readOnly). */
+  public static final int kNoRegister = -1;
 
   /** One transfer as a channel made it. */
   public static final class Transfer {
@@ -41,11 +64,11 @@ public final class Bus {
     public final int address;
     /** True for a read, false for a write. */
     public final boolean read;
-    /** First register addressed. */
+    /** First register addressed; {@link #kNoRegister} for none. */
     public final int registerAddress;
     /** Bytes asked for (reads) or sent (writes). */
     public final int count;
-    /** The bytes in the caller's buffer afterwards (reads) or the byte sent (writes). */
+    /** The bytes in the caller's buffer afterwards (reads) or the bytes sent (writes). */
     public final byte[] data;
     /** True when the transfer failed. */
     public final boolean failed;
@@ -146,6 +169,35 @@ public final class Bus {
     boolean failed = device == null || device.write(registerAddress & 0xFF, data & 0xFF);
     notifyObservers(new Transfer(port, address, false, registerAddress & 0xFF, 1,
         new byte[] {(byte) data}, failed));
+    return failed;
+  }
+
+  /** A write of count bytes with no register address, as the platform makes it. */
+  public static boolean writeBulk(int port, int address, byte[] data, int count) {
+    Device device;
+    synchronized (Bus.class) {
+      device = s_devices.get(key(port, address));
+    }
+    final byte[] sent = java.util.Arrays.copyOf(data, count);
+    boolean failed = device == null || device.writeBulk(sent.clone(), count);
+    notifyObservers(new Transfer(port, address, false, kNoRegister, count, sent, failed));
+    return failed;
+  }
+
+  /** A read of count bytes with no register address; a failed read leaves zeros. */
+  public static boolean readOnly(int port, int address, int count, byte[] data) {
+    Device device;
+    synchronized (Bus.class) {
+      device = s_devices.get(key(port, address));
+    }
+    byte[] received = new byte[count];
+    boolean failed = device == null || device.readOnly(count, received);
+    if (failed) {
+      received = new byte[count];
+    }
+    System.arraycopy(received, 0, data, 0, count);
+    notifyObservers(new Transfer(port, address, true, kNoRegister, count, received.clone(),
+        failed));
     return failed;
   }
 

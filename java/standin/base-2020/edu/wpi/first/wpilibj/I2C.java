@@ -55,4 +55,31 @@ public class I2C implements AutoCloseable {
       return Bus.read(m_port, m_deviceAddress, registerAddress, count, buffer);
     }
   }
+
+  /** Write data with no register address (as a switch takes its mask); true when it failed. */
+  public synchronized boolean writeBulk(byte[] data) {
+    return writeBulk(data, data.length);
+  }
+
+  /** Write data[0..size) with no register address; true when the transfer failed. */
+  public synchronized boolean writeBulk(byte[] data, int size) {
+    if (data.length < size) {
+      throw new IllegalArgumentException("buffer is too small, must be at least " + size);
+    }
+    return Bus.writeBulk(m_port, m_deviceAddress, data, size);
+  }
+
+  /** Read count bytes with no register address into buffer; true when the transfer failed. */
+  public boolean readOnly(byte[] buffer, int count) {
+    Objects.requireNonNull(buffer, "buffer");
+    if (count < 1) {
+      throw new BoundaryException("Value must be at least 1, " + count + " given");
+    }
+    if (buffer.length < count) {
+      throw new IllegalArgumentException("buffer is too small, must be at least " + count);
+    }
+    synchronized (this) {
+      return Bus.readOnly(m_port, m_deviceAddress, count, buffer);
+    }
+  }
 }
