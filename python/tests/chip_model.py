@@ -148,3 +148,97 @@ def _transfer(read, register, count, data, failed):
     import zoven_standin
 
     return zoven_standin.Transfer(0, Tincta.kAddress, read, register, count, data, failed)
+
+
+class SwitchModel:
+    """A model of the 8-channel I2C switch, attached to the stand-in's bus at
+    its own address and, in front of the devices behind it, at the address
+    they share (0x52).
+
+    As the switch: a one-byte write with no register address sets the mask
+    of open channels, a one-byte read with none returns it; register-addressed
+    transfers to it fail. A transfer to the shared address reaches the device
+    on every open channel (a chip model or the C++ emulator): none there, it
+    fails (no acknowledge); two or more answering at once is a bus conflict,
+    which fails too and is counted. A power glitch closes every channel.
+    """
+
+    CHANNELS = 8
+
+    def __init__(self, port: int = 0, address: int = 0x70) -> None:
+        import zoven_standin
+
+        self._cond = threading.Condition()
+        self._devices: List[Optional[object]] = [None] * self.CHANNELS
+        self.mask = 0
+        self.absent = False
+        self.conflicts = 0
+        self.selects: List[int] = []
+        # Called with the mask a transfer to the shared address is about to be
+        # routed by, outside the switch's lock: a test's gate.
+        self.beforeRoute: Optional[Callable[[int], None]] = None
+        zoven_standin.attach(port, address, self)
+        zoven_standin.attach(port, Tincta.kAddress, _Behind(self))
+
+    def attach(self, channel: int, device: object) -> None:
+        """Put device behind channel."""
+        with self._cond:
+            self._devices[channel] = device
+
+    def powerGlitch(self) -> None:
+        """The switch loses power and comes back: every channel closed."""
+        with self._cond:
+            self.mask = 0
+
+    # The switch's own transfers.
+    def writeBulk(self, data: bytes) -> bool:
+        with self._cond:
+            if self.absent or len(data) != 1:
+                return True
+            self.mask = data[0]
+            self.selects.append(data[0])
+            self._cond.notify_all()
+            return False
+
+    def readOnly(self, count: int) -> Optional[bytes]:
+        with self._cond:
+            return None if self.absent or count != 1 else bytes([self.mask])
+
+    def read(self, register: int, count: int) -> Optional[bytes]:
+        return None
+
+    def write(self, register: int, byte: int) -> bool:
+        return True
+
+    def awaitSelects(self, count: int) -> int:
+        """Wait until more than count masks have been written; the total."""
+        with self._cond:
+            while len(self.selects) <= count:
+                self._cond.wait()
+            return len(self.selects)
+
+    def route(self) -> Optional[object]:
+        """The one device a transfer to the shared address reaches, or None."""
+        gate = self.beforeRoute
+        if gate is not None:
+            gate(self.mask)
+        with self._cond:
+            found = [d for c, d in enumerate(self._devices) if d is not None and self.mask >> c & 1]
+            if len(found) > 1:
+                self.conflicts += 1
+            return found[0] if len(found) == 1 else None
+
+
+class _Behind:
+    """The switch's side at the shared address: the device on the open channel."""
+
+    def __init__(self, switch: SwitchModel) -> None:
+        self._switch = switch
+
+    def read(self, register: int, count: int) -> Optional[bytes]:
+        device = self._switch.route()
+        return None if device is None else device.read(register, count)  # type: ignore[attr-defined]
+
+    def write(self, register: int, byte: int) -> bool:
+        device = self._switch.route()
+        return True if device is None else bool(device.write(register, byte))  # type: ignore[attr-defined]

@@ -87,8 +87,14 @@ def load(path: str = DEFAULT_PATH) -> SharedVectors:
 
 
 def formatTransfer(t: "zoven_standin.Transfer") -> str:
-    """'read 0a 12: 10 27 ...', 'read 06 1: failed', 'write 00: 07 [failed]'."""
-    if t.read:
+    """'read 0a 12: 10 27 ...', 'read 06 1: failed', 'write 00: 07 [failed]';
+    with no register address, as only a multiplexer takes them, 'mux read 1:
+    08' and 'mux write: 08 [failed]'."""
+    if t.register is None:
+        head = "mux read %d:" % t.count if t.read else "mux write:"
+        if t.read and t.failed:
+            return head + " failed"
+    elif t.read:
         head = "read %02x %d:" % (t.register, t.count)
         if t.failed:
             return head + " failed"

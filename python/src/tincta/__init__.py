@@ -16,6 +16,7 @@ snake_case twin, for RobotPy 2027's style (``get_color`` is ``getColor``)::
 from ._ciecolor import CIEColor
 from ._naming import addSnakeCase
 from ._colormatch import ColorMatch
+from ._mux import I2CMux
 from ._reader import TinctaReader
 from ._targets import (
     Target,
@@ -32,6 +33,7 @@ __version__ = "0.1.0"
 __all__ = [
     "CIEColor",
     "ColorMatch",
+    "I2CMux",
     "Target",
     "TargetFile",
     "TargetFileError",

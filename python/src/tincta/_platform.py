@@ -17,7 +17,9 @@ RobotPy's API moved between seasons in these places that matter here:
 - the deploy directory is ``wpilib.getDeployDirectory()`` from 2022 and
   ``wpilib.get_deploy_directory()`` from 2027;
 - I2C ports are ``wpilib.I2C.Port.kOnboard``/``kMXP`` to 2026 and
-  ``PORT_0``/``PORT_1`` from 2027.
+  ``PORT_0``/``PORT_1`` from 2027;
+- a write with no register address is ``wpilib.I2C.writeBulk(data)`` to
+  2026 and ``write_bulk(data)`` from 2027.
 
 Each helper looks the name up when it is called, so one wheel serves every
 season.
@@ -80,6 +82,11 @@ def portIndex(port: Any) -> int:
     both have, where int() takes only the former.
     """
     return int(port.value)
+
+
+def writeBulk(i2c: Any, data: bytes) -> bool:
+    """Write data on the channel i2c with no register address; True when aborted."""
+    return bool(_first(i2c, "write_bulk", "writeBulk")(data))
 
 
 def reportError(text: str) -> None:

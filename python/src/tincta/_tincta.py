@@ -2,7 +2,7 @@
 
 import enum
 import threading
-from typing import Any, Callable, NamedTuple, Optional, Tuple
+from typing import Any, Callable, NamedTuple, Optional, Tuple, Union
 
 import hal
 import wpilib
@@ -10,6 +10,7 @@ import wpilib
 from . import _platform
 from ._naming import withSnakeCase
 from ._ciecolor import CIEColor
+from ._mux import I2CMux
 
 
 class RawColor(NamedTuple):
@@ -347,7 +348,9 @@ class Tincta:
     """The identity byte the device-ID register holds."""
 
     kSimDeviceName = "ZOVEN Tincta"
-    """Name of the simulated device (index: the port, channel: kAddress)."""
+    """Name of the simulated device: "ZOVEN Tincta[port,82]" (index: the port,
+    channel: kAddress); behind a multiplexer "ZOVEN Tincta[port,mux
+    address,channel]", such as "ZOVEN Tincta[0,112,3]"."""
     kSimRedName = "Red"
     kSimGreenName = "Green"
     kSimBlueName = "Blue"
@@ -391,18 +394,31 @@ class Tincta:
     kDefaultSettings = _DEFAULTS
     """The default configuration."""
 
-    def __init__(self, port: "wpilib.I2C.Port") -> None:
+    def __init__(self, port: Union["wpilib.I2C.Port", I2CMux], channel: Optional[int] = None) -> None:
         """Open the sensor on port, a ``wpilib.I2C.Port`` (kOnboard or kMXP;
-        from 2027 PORT_0 or PORT_1).
+        from 2027 PORT_0 or PORT_1); or, given an :class:`I2CMux` and a
+        channel (0 to 7), on that channel of the multiplexer.
 
         In hardware mode this checks the identity, reports a missing or
         foreign device to the driver station and, when the device is ours,
-        writes the default configuration.
+        writes the default configuration. Behind a multiplexer its simulated
+        device is "ZOVEN Tincta[port,mux address,channel]" (decimal), its own.
 
-        :raises TypeError: when port is not a ``wpilib.I2C.Port``
+        :raises TypeError: when port is neither, or a channel comes with a port
+        :raises ValueError: when channel is outside 0 to 7, before any transfer
         """
-        if not isinstance(port, wpilib.I2C.Port):
-            raise TypeError("port must be a wpilib.I2C.Port, got %r" % (port,))
+        mux: Optional[I2CMux] = None
+        if isinstance(port, I2CMux):
+            if channel is None:
+                raise TypeError("a sensor behind a multiplexer needs its channel, 0 to 7")
+            mux, channel = port, I2CMux._checkChannel(channel)
+            port = mux.getPort()
+        elif not isinstance(port, wpilib.I2C.Port):
+            raise TypeError("port must be a wpilib.I2C.Port or an I2CMux, got %r" % (port,))
+        elif channel is not None:
+            raise TypeError("a channel is for a sensor behind an I2CMux, given a port")
+        self._mux = mux
+        self._muxChannel = channel
         self._lock = threading.RLock()
         self._connected = False
         self._settings = _DEFAULTS
@@ -414,7 +430,13 @@ class Tincta:
         self._simIR: Optional[Any] = None
         self._simProx: Optional[Any] = None
 
-        device = hal.SimDevice(self.kSimDeviceName, _platform.portIndex(port), self.kAddress)
+        if mux is None:
+            device = hal.SimDevice(self.kSimDeviceName, _platform.portIndex(port), self.kAddress)
+        else:
+            device = hal.SimDevice(
+                "%s[%d,%d,%d]"
+                % (self.kSimDeviceName, _platform.portIndex(port), mux.getAddress(), channel)
+            )
         if device:
             self._simDevice = device
             # A value the platform does not create stays None; the readings
@@ -705,12 +727,15 @@ class Tincta:
         # One read of count bytes from reg onward: (failed, bytes). A raising
         # platform counts as a failed transfer; the bytes are then zeros.
         data = bytearray(count)
-        failed = True
-        if self._i2c is not None:
+        i2c = self._i2c
+
+        def read() -> bool:
             try:
-                failed = bool(self._i2c.read(int(reg), data))
+                return bool(i2c.read(int(reg), data))
             except Exception:
-                failed = True
+                return True
+
+        failed = self._transfer(read)
         if failed:
             data = bytearray(count)
         self._connected = not failed
@@ -718,14 +743,26 @@ class Tincta:
 
     def _write(self, reg: int, data: int) -> bool:
         # One write of a byte to reg; True when the transfer failed.
-        failed = True
-        if self._i2c is not None:
+        i2c = self._i2c
+
+        def write() -> bool:
             try:
-                failed = bool(self._i2c.write(int(reg), int(data)))
+                return bool(i2c.write(int(reg), int(data)))
             except Exception:
-                failed = True
+                return True
+
+        failed = self._transfer(write)
         self._connected = not failed
         return failed
+
+    def _transfer(self, transfer: Callable[[], bool]) -> bool:
+        # One transfer on the sensor's channel (True when it failed); behind a
+        # multiplexer, with the sensor's channel selected in the same step.
+        if self._i2c is None:
+            return True
+        if self._mux is None:
+            return transfer()
+        return self._mux._transfer(self._muxChannel, transfer)
 
     @staticmethod
     def colorResolutionBits(res: _ColorResolution) -> int:

@@ -72,6 +72,23 @@ class I2C:
             raise TypeError("write(): incompatible function arguments")
         return _standin.busWrite(self._port, self._address, registerAddress, data)
 
+    def _writeBulk(self, data: Any) -> bool:
+        """Write the bytes of the buffer data with no register address; True when aborted."""
+        view = memoryview(data)
+        return _standin.busWriteBulk(self._port, self._address, bytes(view.cast("B")))
+
+    def _readOnly(self, buffer: Any) -> bool:
+        """Fill the writable buffer with no register address; True when aborted."""
+        view = memoryview(buffer)
+        if view.readonly:
+            raise TypeError("readOnly(): the buffer must be writable")
+        count = view.nbytes
+        if count < 1:
+            raise ValueError("count must be at least 1")
+        failed, received = _standin.busReadOnly(self._port, self._address, count)
+        view.cast("B")[:] = received
+        return failed
+
 
 class DriverStation:
     """``wpilib.DriverStation``; its static reports exist in 2020 and 2021 only."""
@@ -160,6 +177,8 @@ def _applySeason(year: int) -> None:
     I2C.Port = _SystemcorePort if year >= _standin.SNAKE_CASE else _RoboRioPort
     spelled(I2C, "getPort", "get_port", I2C._getPort, year)
     spelled(I2C, "getDeviceAddress", "get_device_address", I2C._getDeviceAddress, year)
+    spelled(I2C, "writeBulk", "write_bulk", I2C._writeBulk, year)
+    spelled(I2C, "readOnly", "read_only", I2C._readOnly, year)
     # The driver-station reports: DriverStation's static methods in 2020 and
     # 2021, module functions from 2022, renamed with their keyword in 2027.
     camel, snake = 2022 <= year < _standin.SNAKE_CASE, year >= _standin.SNAKE_CASE

@@ -97,13 +97,16 @@ class Transfer(NamedTuple):
     port: int
     address: int
     read: bool
-    register: int
+    register: Optional[int]  # None for a transfer that sends none (writeBulk, readOnly)
     count: int
-    data: bytes  # the bytes received (reads) or the byte sent (writes)
+    data: bytes  # the bytes received (reads) or the bytes sent (writes)
     failed: bool
 
 
-Device = Any  # has read(register, count) -> Optional[bytes] and write(register, byte) -> bool
+# Has read(register, count) -> Optional[bytes] and write(register, byte) ->
+# bool; a device that takes transfers with no register address (a switch)
+# also has writeBulk(data) -> bool and readOnly(count) -> Optional[bytes].
+Device = Any
 
 _devices: Dict[Tuple[int, int], Device] = {}
 _openFailures: Dict[int, Exception] = {}
@@ -167,6 +170,29 @@ def busWrite(port: int, address: int, register: int, byte: int) -> bool:
     failed = device is None or bool(device.write(register & 0xFF, byte & 0xFF))
     _notify(Transfer(port, address, False, register & 0xFF, 1, bytes([byte & 0xFF]), failed))
     return failed
+
+
+def busWriteBulk(port: int, address: int, data: bytes) -> bool:
+    """A write of data with no register address; True when it failed (a
+    device without such writes fails them)."""
+    with _lock:
+        device = _devices.get((port, address))
+    writeBulk = getattr(device, "writeBulk", None)
+    failed = writeBulk is None or bool(writeBulk(bytes(data)))
+    _notify(Transfer(port, address, False, None, len(data), bytes(data), failed))
+    return failed
+
+
+def busReadOnly(port: int, address: int, count: int) -> Tuple[bool, bytes]:
+    """A read with no register address: (failed, bytes); a failed read gives zeros."""
+    with _lock:
+        device = _devices.get((port, address))
+    readOnly = getattr(device, "readOnly", None)
+    received = None if readOnly is None else readOnly(count)
+    failed = received is None or len(received) != count
+    data = bytes(count) if failed else bytes(received)
+    _notify(Transfer(port, address, True, None, count, data, failed))
+    return failed, data
 
 
 def _notify(transfer: Transfer) -> None:
