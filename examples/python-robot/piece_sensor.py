@@ -1,6 +1,6 @@
 """One colour sensor's view of the game pieces passing it."""
 
-from typing import Any, Callable
+from typing import Any, Callable, Union
 
 import wpilib
 
@@ -38,10 +38,13 @@ class PieceSensor:
     kArrivedAbove = 500
     kGoneBelow = 300
 
-    def __init__(self, name: str, port: "wpilib.I2C.Port") -> None:
-        """A sensor called name (the dashboard's key prefix) on port."""
+    def __init__(self, name: str, sensor: "Union[wpilib.I2C.Port, Tincta]") -> None:
+        """A sensor called name (the dashboard's key prefix): on a port, or a
+        Tincta already built (one behind a multiplexer, say), which this then
+        owns and closes."""
         self.name = name
-        self.reader = TinctaReader(port)
+        self.reader = TinctaReader(sensor)
+        self._sensor = sensor if isinstance(sensor, Tincta) else None
         # A short integration and a fast rate: a new colour every 25 ms. The
         # reader keeps these settings across the sensor's resets.
         self.reader.set_gain(Tincta.GainFactor.k6x)
@@ -91,3 +94,5 @@ class PieceSensor:
     def close(self) -> None:
         """Stop the reader and release the sensor."""
         self.reader.close()
+        if self._sensor is not None:
+            self._sensor.close()

@@ -24,19 +24,23 @@ def sensorPorts() -> Tuple[Any, Any]:
     return ports.kOnboard, ports.kMXP
 
 
+def loadTargets() -> ColorMatch:
+    """targets.json from the deploy directory: deploy/ beside robot.py; on the
+    robot /home/lvuser/py/deploy, from 2027 /home/systemcore/py/deploy."""
+    try:
+        return ColorMatch.load_deployed_target_file("targets.json")
+    except TargetFileError as e:
+        # Pieces are still seen, just not named.
+        driverStation("report_error", "reportError")(str(e), False)
+        return ColorMatch()
+
+
 class GamePieceRobot(wpilib.TimedRobot):
     def __init__(self) -> None:
         # Set up in the constructor: WPILib 2027 has no robotInit, and every
         # earlier season builds the robot just before it starts it, as well.
         super().__init__()
-        # targets.json from the deploy directory: deploy/ beside robot.py;
-        # on the robot /home/lvuser/py/deploy, from 2027 /home/systemcore/py/deploy.
-        try:
-            self.matcher = ColorMatch.load_deployed_target_file("targets.json")
-        except TargetFileError as e:
-            # Pieces are still seen, just not named.
-            driverStation("report_error", "reportError")(str(e), False)
-            self.matcher = ColorMatch()
+        self.matcher = loadTargets()
         intakePort, indexerPort = sensorPorts()
         self.intake = PieceSensor("Intake", intakePort)
         self.indexer = PieceSensor("Indexer", indexerPort)

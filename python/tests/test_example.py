@@ -176,3 +176,66 @@ def test_without_deployed_targets_pieces_are_seen_but_not_named(robot, chips, st
     loop(robot, robot.intake)
     assert robot.intake.present
     assert robot.intake.piece == "unknown"
+
+
+@pytest.fixture
+def muxChips(request, standin):
+    """The three sensors' chips behind a switch at 0x70 on port 0, on the
+    channels the three-sensor variant names; chip models or the C++ emulator."""
+    from chip_model import ChipModel, SwitchModel
+
+    switch = SwitchModel(0, 0x70)
+    made = []
+    for channel in (0, 1, 2):
+        if request.param == "model":
+            chip = ChipModel()
+        else:
+            program = os.environ.get("TINCTA_EMULATOR_PIPE")
+            if not program:
+                pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+            from emulator_pipe import EmulatorChip
+
+            chip = EmulatorChip(program)
+            request.addfinalizer(chip.close)
+        switch.attach(channel, chip)
+        made.append(chip)
+    return switch, made
+
+
+@pytest.fixture
+def muxRobot(muxChips, monkeypatch):
+    main = types.ModuleType("__main__")
+    main.__file__ = os.path.join(EXAMPLE, "robot.py")
+    monkeypatch.setitem(sys.modules, "__main__", main)
+    monkeypatch.syspath_prepend(EXAMPLE)
+    made = importlib.import_module("mux_robot").MuxGamePieceRobot()
+    yield made
+    made.close()
+    for name in ("mux_robot", "robot", "piece_sensor"):
+        sys.modules.pop(name, None)
+
+
+@pytest.mark.parametrize("muxChips", ["model", "emulator"], indirect=True)
+def test_three_sensors_behind_a_multiplexer_each_name_their_own_piece(muxRobot, muxChips, standin):
+    # A power glitch of the multiplexer between the rounds changes no piece.
+    switch, chips = muxChips
+    assert standin.errorTexts() == [], "three sensors found, targets loaded"
+    looks = [((9000, 3400, 2300, 1800), "red"), ((300, 8000, 3500, 1500), "green"),
+             ((2100, 6800, 900, 2000), "yellow")]  # fmt: skip
+    for _ in range(2):
+        # Each chip measures again at every other poll until its reader has
+        # published a measurement taken after this point (a reader ignores
+        # data-ready bits for a chip period after a settings change).
+        for chip, sensor, (counts, _piece) in zip(chips, muxRobot.sensors, looks):
+            reader = sensor.reader
+            sequence = reader.getReading().sequence
+            while reader.getReading().sequence == sequence:
+                chip.setRawCounts(*counts)
+                chip.setProximity(800)
+                assert reader.waitForPolls(reader.getReading().polls + 2, CAP)
+        zoven_standin.robotPeriodic(muxRobot)
+        for sensor, (_counts, piece) in zip(muxRobot.sensors, looks):
+            assert (sensor.name, sensor.piece) == (sensor.name, piece)
+            assert standin.dashboard(sensor.name + "/Connected") is True
+        switch.powerGlitch()
+    assert switch.conflicts == 0

@@ -7,7 +7,9 @@ import com.zoven.standin.Bus;
 import com.zoven.standin.Dashboard;
 import com.zoven.standin.Reports;
 import frc.robot.PieceSensor;
+import frc.robot.MuxRobot;
 import frc.robot.Robot;
+import frc.robot.SeasonRobot;
 import java.time.Duration;
 import java.util.Arrays;
 import org.junit.jupiter.api.Test;
@@ -24,10 +26,12 @@ class JavaRobotExampleTest extends SensorTestBase {
 
   private static final long[] kRed = {9000, 3400, 2300, 1800};
   private static final long[] kGreen = {300, 8000, 3500, 1500};
+  private static final long[] kYellow = {2100, 6800, 900, 2000};
 
   // A reader ignores data-ready bits for a chip period after its settings
   // change, so the model measures again at every poll until one counts.
-  private static void loop(Robot robot, PieceSensor sensor, ChipModel chip, long[] counts) {
+  private static void loop(SeasonRobot robot, PieceSensor sensor, ChipModel chip,
+      long[] counts) {
     TinctaReader reader = sensor.getReader();
     final long sequence = reader.getReading().sequence;
     do {
@@ -80,6 +84,39 @@ class JavaRobotExampleTest extends SensorTestBase {
       assertEquals("no sensor", Dashboard.get("Indexer/Piece"));
       assertEquals(false, Dashboard.get("Indexer/Connected"));
       assertEquals("red", Dashboard.get("Intake/Piece"), "the intake goes on alone");
+    }
+  }
+
+  // The three-sensor variant: each sensor behind the multiplexer names its own
+  // piece, and a power glitch of the multiplexer changes none of them.
+  @Test
+  @Timeout(120)  // a cap for a reader that never polls, not a wait
+  void namesPiecesOnThreeSensorsBehindAMultiplexer() {
+    Dashboard.clear();
+    assertEquals(kPort, MuxRobot.kMuxPort);
+    SwitchModel sw = new SwitchModel(MuxRobot.kMuxPort.value);
+    long[][] counts = {kRed, kGreen, kYellow};
+    String[] pieces = {"red", "green", "yellow"};
+    ChipModel[] chips = new ChipModel[3];
+    for (int i = 0; i < chips.length; i++) {
+      chips[i] = new ChipModel();
+      chips[i].setProximity(800);
+      sw.attach(MuxRobot.kChannels[i], chips[i]);
+    }
+    try (MuxRobot robot = new MuxRobot()) {
+      assertEquals(Arrays.asList(), Reports.errorTexts(), "three sensors found, targets loaded");
+      for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < chips.length; i++) {
+          chips[i].setProximity(800);
+          loop(robot, robot.getSensor(MuxRobot.kNames[i]), chips[i], counts[i]);
+        }
+        for (int i = 0; i < chips.length; i++) {
+          assertEquals(pieces[i], Dashboard.get(MuxRobot.kNames[i] + "/Piece"), "round " + round);
+          assertEquals(true, Dashboard.get(MuxRobot.kNames[i] + "/Connected"));
+        }
+        sw.powerGlitch();
+      }
+      assertEquals(0, sw.conflicts());
     }
   }
 }

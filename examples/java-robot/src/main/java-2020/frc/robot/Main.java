@@ -6,7 +6,7 @@ import edu.wpi.first.wpilibj.RobotBase;
 public final class Main {
   private Main() {}
 
-  /** Start the robot. */
+  /** Start the robot (MuxRobot::new for the three sensors behind a multiplexer). */
   public static void main(String... args) {
     RobotBase.startRobot(Robot::new);
   }

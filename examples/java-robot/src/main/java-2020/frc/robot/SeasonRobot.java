@@ -17,6 +17,9 @@ public abstract class SeasonRobot extends TimedRobot {
   /** The indexer's sensor: on the I2C pins of the roboRIO's MXP port. */
   public static final I2C.Port kIndexerPort = I2C.Port.kMXP;
 
+  /** The multiplexer of the three-sensor variant ({@link MuxRobot}): on the roboRIO's onboard I2C port. */
+  public static final I2C.Port kMuxPort = I2C.Port.kOnboard;
+
   /** Publish a boolean on the dashboard under key. */
   public static void putBoolean(String key, boolean value) {
     SmartDashboard.putBoolean(key, value);

@@ -6,7 +6,10 @@ import org.wpilib.framework.RobotBase;
 public final class Main {
   private Main() {}
 
-  /** Start the robot: WPILib 2027 constructs it from its class. */
+  /**
+   * Start the robot: WPILib 2027 constructs it from its class (MuxRobot.class
+   * for the three sensors behind a multiplexer).
+   */
   public static void main(String... args) {
     RobotBase.startRobot(Robot.class);
   }

@@ -18,6 +18,9 @@ public abstract class SeasonRobot extends TimedRobot {
   /** The indexer's sensor: on Systemcore's I2C port 1. */
   public static final I2C.Port kIndexerPort = I2C.Port.PORT_1;
 
+  /** The multiplexer of the three-sensor variant ({@link MuxRobot}): on Systemcore's I2C port 0. */
+  public static final I2C.Port kMuxPort = I2C.Port.PORT_0;
+
   /** Publish a boolean on the dashboard under key. */
   public static void putBoolean(String key, boolean value) {
     SmartDashboard.putBoolean(key, value);

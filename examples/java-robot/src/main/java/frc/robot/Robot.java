@@ -32,7 +32,7 @@ public class Robot extends SeasonRobot {
   // targets.json from the deploy folder: /home/lvuser/deploy on a roboRIO,
   // /home/systemcore/deploy on a Systemcore, src/main/deploy of this project
   // in simulation.
-  private static ColorMatch loadTargets() {
+  static ColorMatch loadTargets() {
     try {
       return ColorMatch.loadDeployedTargetFile("targets.json");
     } catch (IOException e) {
