@@ -160,7 +160,8 @@ class SwitchModel:
     transfers to it fail. A transfer to the shared address reaches the device
     on every open channel (a chip model or the C++ emulator): none there, it
     fails (no acknowledge); two or more answering at once is a bus conflict,
-    which fails too and is counted. A power glitch closes every channel.
+    which fails too and is counted. A power glitch closes every channel; an
+    absent (unpowered) switch answers nothing and connects nothing.
     """
 
     CHANNELS = 8
@@ -223,6 +224,8 @@ class SwitchModel:
         if gate is not None:
             gate(self.mask)
         with self._cond:
+            if self.absent:
+                return None  # unpowered, it connects nothing
             found = [d for c, d in enumerate(self._devices) if d is not None and self.mask >> c & 1]
             if len(found) > 1:
                 self.conflicts += 1

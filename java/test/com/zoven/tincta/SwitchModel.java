@@ -13,7 +13,8 @@ import java.util.function.IntConsumer;
  * it; register-addressed transfers to it fail. A transfer to the shared
  * address reaches the devices on every open channel: none there, it fails
  * (no acknowledge); two or more answering at once is a bus conflict, which
- * fails too and is counted. A power glitch closes every channel.
+ * fails too and is counted. A power glitch closes every channel; an absent
+ * (unpowered) switch answers nothing and connects nothing.
  */
 final class SwitchModel {
   private final Bus.Device[] m_devices = new Bus.Device[I2CMux.kChannelCount];
@@ -121,6 +122,9 @@ final class SwitchModel {
       gate.accept(mask());
     }
     synchronized (this) {
+      if (m_absent) {
+        return null;  // unpowered, it connects nothing
+      }
       Bus.Device found = null;
       int answering = 0;
       for (int channel = 0; channel < m_devices.length; channel++) {
