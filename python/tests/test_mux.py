@@ -169,13 +169,9 @@ def chipKind(request):
     return make
 
 
-def test_three_readers_on_one_switch_get_their_own_readings_through_a_glitch(
-    switch, closing, chipKind, standin
-):
-    # Each reader polls as fast as it may on its own thread: every reading is
-    # its own chip's, through a power glitch of the switch too, which each
-    # reader gets over in at most one failed poll.
-    channels = (0, 3, 7)
+def startReaders(switch, closing, chipKind, channels):
+    """Chips on channels, each with a sensor read by its own reader polling as
+    fast as it may, each chip having measured since its sensor's start."""
     mux = I2CMux(port(0))
     chips, readers = [], []
     for channel in channels:
@@ -187,22 +183,59 @@ def test_three_readers_on_one_switch_get_their_own_readings_through_a_glitch(
     # Construction read the status, which took the first measurement's data-ready bits.
     for chip, channel in zip(chips, channels):
         measure(chip, channel)
+    return chips, readers
 
-    def awaitEach(polls):
-        for _ in range(polls):
-            for channel, reader in zip(channels, readers):
-                assert reader.waitForPolls(reader.getReading().polls + 1, CAP), "it polls"
-                assertOwn(channel, reader.getReading())
 
+def awaitEach(channels, readers, polls):
+    """polls more polls of every reader in turn, each reading checked as its own."""
+    for _ in range(polls):
+        for channel, reader in zip(channels, readers):
+            assert reader.waitForPolls(reader.getReading().polls + 1, CAP), "it polls"
+            assertOwn(channel, reader.getReading())
+
+
+def test_three_readers_on_one_switch_get_their_own_readings_through_a_glitch(
+    switch, closing, chipKind, standin
+):
+    # Each reader on its own thread: every reading is its own chip's, through
+    # a power glitch of the switch too, which each reader gets over in at most
+    # one failed poll; each poll is one transaction on its own chip, and at
+    # most one select.
+    channels = (0, 3, 7)
+    chips, readers = startReaders(switch, closing, chipKind, channels)
     while not all(r.getReading().hasMeasurement() for r in readers):
-        awaitEach(1)
+        awaitEach(channels, readers, 1)
     # A poll in flight may end after the glitch; the first transfer after it
     # fails, once; the next poll of that reader selects again.
     switch.powerGlitch()
-    awaitEach(3)
+    awaitEach(channels, readers, 3)
     assert all(r.isConnected() for r in readers), "healed within a poll"
     assert switch.conflicts == 0
     assert standin.errorTexts() == []
+
+    polls = 0
+    for chip, reader in zip(chips, readers):
+        reader.close()
+        made = reader.getReading().polls
+        reached = sum(1 for line in chip.transferLines() if line.startswith("read 07 15:"))
+        assert made - 1 <= reached <= made
+        polls += made
+    assert len(switch.selects) <= len(channels) + polls, "a select per construction, at most one per poll"
+
+
+def test_a_reset_behind_the_switch_is_healed_by_its_own_reader_alone(switch, closing, standin):
+    channels = (1, 2, 5)
+    chips, readers = startReaders(switch, closing, ChipModel, channels)
+    awaitEach(channels, readers, 2)
+    at = chips[1].transferCount()
+    chips[1].powerOnReset()
+    chips[1].awaitTransfers("write 05:", at, 1)  # the restore's last write
+    awaitEach(channels, readers, 2)
+    assert [r.getResetCount() for r in readers] == [0, 1, 0]
+    assert chips[1].register(0x00) == 0x07, "measurements on again"
+    assert [r.text for r in standin.reports() if not r.error] == [
+        "ZOVEN color sensor has reset; restoring its settings"
+    ]
 
 
 class WatchedLock:

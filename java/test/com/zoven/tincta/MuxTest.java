@@ -15,6 +15,7 @@ import java.util.List;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.Consumer;
+import java.util.stream.Collectors;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -164,13 +165,9 @@ class MuxTest extends SensorTestBase {
     assertEquals(List.of(), traffic);
   }
 
-  // Three sensors, each with its own reader polling as fast as it may, on
-  // three threads: every reading is its own chip's, through a power glitch of
-  // the switch too, which each reader gets over in at most one failed poll.
-  @Test
-  @Timeout(120)  // a cap for a reader that never polls, not a wait
-  void threeReadersOnOneSwitchEachGetTheirOwnReadingsThroughAGlitch() {
-    final int[] channels = {0, 3, 7};
+  // Chips on channels, each with a sensor read by its own reader polling as
+  // fast as it may, each chip having measured since its sensor's start.
+  List<ChipModel> startReaders(int... channels) {
     I2CMux mux = new I2CMux(kPort);
     List<ChipModel> chips = new ArrayList<>();
     for (int channel : channels) {
@@ -183,6 +180,18 @@ class MuxTest extends SensorTestBase {
     for (int i = 0; i < channels.length; i++) {
       measure(chips.get(i), channels[i]);
     }
+    return chips;
+  }
+
+  // Three sensors, each with its own reader on its own thread: every reading
+  // is its own chip's, through a power glitch of the switch too, which each
+  // reader gets over in at most one failed poll; each poll is one transaction
+  // on its own chip, and at most one select.
+  @Test
+  @Timeout(120)  // a cap for a reader that never polls, not a wait
+  void threeReadersOnOneSwitchEachGetTheirOwnReadingsThroughAGlitch() {
+    final int[] channels = {0, 3, 7};
+    List<ChipModel> chips = startReaders(channels);
     awaitEach(20, (i) -> assertOwnReading(channels[i], m_readers.get(i).getReading()));
     for (int i = 0; i < channels.length; i++) {
       assertTrue(m_readers.get(i).getReading().hasMeasurement());
@@ -197,6 +206,42 @@ class MuxTest extends SensorTestBase {
     }
     assertEquals(0, sw.conflicts());
     assertEquals(List.of(), Reports.errorTexts());
+
+    long polls = 0;
+    for (int i = 0; i < channels.length; i++) {
+      m_readers.get(i).close();
+      final long made = m_readers.get(i).getReading().polls;
+      final long reached = chips.get(i).transferLines().stream()
+          .filter(line -> line.startsWith("read 07 15:")).count();
+      assertTrue(reached == made || reached == made - 1, reached + " of " + made + " polls");
+      polls += made;
+    }
+    // A select per construction, and at most one per poll.
+    assertTrue(sw.selects().size() <= channels.length + polls, sw.selects().size() + " selects");
+  }
+
+  // A reset of one chip behind the switch is reported and healed by its own
+  // reader; the others see none.
+  @Test
+  @Timeout(120)
+  void aResetBehindTheSwitchIsHealedByItsOwnReaderAlone() {
+    final int[] channels = {1, 2, 5};
+    List<ChipModel> chips = startReaders(channels);
+    awaitEach(2, (i) -> assertOwnReading(channels[i], m_readers.get(i).getReading()));
+    final int at = chips.get(1).transferCount();
+    chips.get(1).powerOnReset();
+    try {
+      chips.get(1).awaitTransfers("write 05:", at, 1);  // the restore's last write
+    } catch (InterruptedException e) {
+      throw new AssertionError(e);
+    }
+    awaitEach(2, (i) -> assertOwnReading(channels[i], m_readers.get(i).getReading()));
+    assertEquals(List.of(0L, 1L, 0L), List.of(m_readers.get(0).getResetCount(),
+        m_readers.get(1).getResetCount(), m_readers.get(2).getResetCount()));
+    assertEquals(0x07, chips.get(1).register(0x00), "measurements on again");
+    assertEquals(List.of("ZOVEN color sensor has reset; restoring its settings"),
+        Reports.get().stream().filter(r -> !r.error).map(r -> r.text)
+            .collect(Collectors.toList()));
   }
 
   // Wait for polls more polls of every reader in turn, checking each reader's
