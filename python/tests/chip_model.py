@@ -240,8 +240,12 @@ class _Behind:
 
     def read(self, register: int, count: int) -> Optional[bytes]:
         device = self._switch.route()
-        return None if device is None else device.read(register, count)  # type: ignore[attr-defined]
+        if device is None:
+            return None
+        return device.read(register, count)  # type: ignore[attr-defined]
 
     def write(self, register: int, byte: int) -> bool:
         device = self._switch.route()
-        return True if device is None else bool(device.write(register, byte))  # type: ignore[attr-defined]
+        if device is None:
+            return True
+        return bool(device.write(register, byte))  # type: ignore[attr-defined]

@@ -33,7 +33,8 @@ def closing():
 
 def counts(channel):
     """What the chip behind channel sees: light and proximity all its own."""
-    return Tincta.RawColor(1000 + channel, 2000 + channel, 3000 + channel, 4000 + channel), 100 + channel
+    raw = Tincta.RawColor(1000 + channel, 2000 + channel, 3000 + channel, 4000 + channel)
+    return raw, 100 + channel
 
 
 def measure(chip, channel):
@@ -60,15 +61,19 @@ def assertOwn(channel, reading):
         assert (reading.raw, reading.proximity) == counts(channel), "channel %d's own" % channel
 
 
+# The texts every language gives.
+ADDRESSES = "the multiplexer's range 0x70 to 0x77 \\(112 to 119\\)$"
+
+
 @pytest.mark.parametrize(
     "address, channel, error, text",
     [
-        (0x6F, 0, ValueError, "address 0x6F is outside 0x70 to 0x77"),
-        (0x78, 0, ValueError, "address 0x78 is outside 0x70 to 0x77"),
-        (-1, 0, ValueError, "address -0x1 is outside 0x70 to 0x77"),
-        (0x70, -1, ValueError, "channel -1 is outside 0 to 7"),
-        (0x77, 8, ValueError, "channel 8 is outside 0 to 7"),
-        (0x70, 1 << 70, ValueError, "is outside 0 to 7"),
+        (0x6F, 0, ValueError, "^I2CMux: address 111 is outside " + ADDRESSES),
+        (0x78, 0, ValueError, "^I2CMux: address 120 is outside " + ADDRESSES),
+        (-1, 0, ValueError, "^I2CMux: address -1 is outside " + ADDRESSES),
+        (0x70, -1, ValueError, "^Tincta: multiplexer channel -1 is outside the range 0 to 7$"),
+        (0x77, 8, ValueError, "^Tincta: multiplexer channel 8 is outside the range 0 to 7$"),
+        (0x70, 1 << 70, ValueError, "is outside the range 0 to 7$"),
         (0x70, 2.0, TypeError, "integer"),
         (0x70, None, TypeError, "needs its channel"),
         ("0x70", 0, TypeError, "integer"),
@@ -220,7 +225,8 @@ def test_three_readers_on_one_switch_get_their_own_readings_through_a_glitch(
         reached = sum(1 for line in chip.transferLines() if line.startswith("read 07 15:"))
         assert made - 1 <= reached <= made
         polls += made
-    assert len(switch.selects) <= len(channels) + polls, "a select per construction, at most one per poll"
+    # A select per construction, and at most one per poll.
+    assert len(switch.selects) <= len(channels) + polls
 
 
 def test_a_reset_behind_the_switch_is_healed_by_its_own_reader_alone(switch, closing, standin):

@@ -73,9 +73,10 @@ class I2CMux:
             raise TypeError("port must be a wpilib.I2C.Port, got %r" % (port,))
         address = operator.index(address)
         if not self.kFirstAddress <= address <= self.kLastAddress:
+            # The text every language gives.
             raise ValueError(
-                "I2C multiplexer address %s is outside 0x%X to 0x%X"
-                % (_hex(address), self.kFirstAddress, self.kLastAddress)
+                "I2CMux: address %d is outside the multiplexer's range 0x70 to 0x77 (112 to 119)"
+                % address
             )
         self._port = port
         self._address = address
@@ -115,9 +116,7 @@ class I2CMux:
         # The channel as an int; TypeError for no integer, ValueError outside 0 to 7.
         channel = operator.index(channel)
         if not 0 <= channel < cls.kChannelCount:
-            raise ValueError(
-                "I2C multiplexer channel %d is outside 0 to %d" % (channel, cls.kChannelCount - 1)
-            )
+            raise ValueError("Tincta: multiplexer channel %d is outside the range 0 to 7" % channel)
         return channel
 
     def _transfer(self, channel: int, transfer: Callable[[], bool]) -> bool:
@@ -145,6 +144,3 @@ class I2CMux:
         except Exception:
             return True
 
-
-def _hex(value: int) -> str:
-    return "-0x%X" % -value if value < 0 else "0x%X" % value

@@ -75,9 +75,9 @@ public class I2CMux implements AutoCloseable {
   public I2CMux(I2C.Port port, int address) {
     m_port = Objects.requireNonNull(port, "port");
     if (address < kFirstAddress || address > kLastAddress) {
-      throw new IllegalArgumentException(String.format(
-          "I2C multiplexer address 0x%X is outside 0x%X to 0x%X", address, kFirstAddress,
-          kLastAddress));
+      // The text every language gives.
+      throw new IllegalArgumentException("I2CMux: address " + address
+          + " is outside the multiplexer's range 0x70 to 0x77 (112 to 119)");
     }
     m_address = address;
     m_switch = switchAt(port, address);
@@ -128,8 +128,8 @@ public class I2CMux implements AutoCloseable {
   /** Throws unless channel is one of the switch's, 0 to 7. */
   static int checkChannel(int channel) {
     if (channel < 0 || channel >= kChannelCount) {
-      throw new IllegalArgumentException("I2C multiplexer channel " + channel
-          + " is outside 0 to " + (kChannelCount - 1));
+      throw new IllegalArgumentException("Tincta: multiplexer channel " + channel
+          + " is outside the range 0 to 7");
     }
     return channel;
   }

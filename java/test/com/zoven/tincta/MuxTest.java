@@ -71,18 +71,21 @@ class MuxTest extends SensorTestBase {
   }
 
   @ParameterizedTest(name = "address {0}, channel {1}")
-  @CsvSource({"0x6F, 0, 0x6F, 0x70 to 0x77", "0x78, 0, 0x78, 0x70 to 0x77",
-      "-1, 0, 0xFFFFFFFF, 0x70 to 0x77", "0x70, -1, channel -1, 0 to 7",
-      "0x77, 8, channel 8, 0 to 7", "0x70, 2147483647, channel 2147483647, 0 to 7"})
+  @CsvSource(delimiter = '|', value = {
+      "0x6F | 0 | I2CMux: address 111 is outside the multiplexer's range 0x70 to 0x77 (112 to 119)",
+      "0x78 | 0 | I2CMux: address 120 is outside the multiplexer's range 0x70 to 0x77 (112 to 119)",
+      "-1 | 0 | I2CMux: address -1 is outside the multiplexer's range 0x70 to 0x77 (112 to 119)",
+      "0x70 | -1 | Tincta: multiplexer channel -1 is outside the range 0 to 7",
+      "0x77 | 8 | Tincta: multiplexer channel 8 is outside the range 0 to 7",
+      "0x70 | 2147483647 | Tincta: multiplexer channel 2147483647 is outside the range 0 to 7"})
   void badAddressesAndChannelsAreRefusedBeforeAnyTraffic(String address, int channel,
-      String named, String range) {
+      String message) {
     List<Bus.Transfer> traffic = new ArrayList<>();
     Bus.addObserver(traffic::add);
     final int value = Integer.decode(address);
     IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
         () -> new Tincta(new I2CMux(kPort, value), channel));
-    assertTrue(e.getMessage().contains(named), e.getMessage());
-    assertTrue(e.getMessage().contains(range), e.getMessage());
+    assertEquals(message, e.getMessage(), "the text every language gives");
     assertEquals(List.of(), traffic, "no transfer");
     assertEquals(List.of(), Reports.errorTexts());
   }
