@@ -21,6 +21,7 @@
 declare -gA JAVA_WPILIBJ_REFERENCES
 JAVA_WPILIBJ_REFERENCES[2020]='edu/wpi/first/hal/SimDevice
 edu/wpi/first/hal/SimDevice.close:()V
+edu/wpi/first/hal/SimDevice.create:(Ljava/lang/String;)Ledu/wpi/first/hal/SimDevice;
 edu/wpi/first/hal/SimDevice.create:(Ljava/lang/String;II)Ledu/wpi/first/hal/SimDevice;
 edu/wpi/first/hal/SimDouble
 edu/wpi/first/hal/SimDouble.get:()D
@@ -36,6 +37,7 @@ edu/wpi/first/wpilibj/I2C."<init>":(Ledu/wpi/first/wpilibj/I2C$Port;I)V
 edu/wpi/first/wpilibj/I2C.close:()V
 edu/wpi/first/wpilibj/I2C.read:(II[B)Z
 edu/wpi/first/wpilibj/I2C.write:(II)Z
+edu/wpi/first/wpilibj/I2C.writeBulk:([BI)Z
 edu/wpi/first/wpilibj/util/Color
 edu/wpi/first/wpilibj/util/Color."<init>":(DDD)V
 edu/wpi/first/wpilibj/util/Color.blue:D
@@ -52,10 +54,12 @@ org/wpilib/hardware/bus/I2C."<init>":(Lorg/wpilib/hardware/bus/I2C$Port;I)V
 org/wpilib/hardware/bus/I2C.close:()V
 org/wpilib/hardware/bus/I2C.read:(II[B)Z
 org/wpilib/hardware/bus/I2C.write:(II)Z
+org/wpilib/hardware/bus/I2C.writeBulk:([BI)Z
 org/wpilib/hardware/hal/SimDevice
 org/wpilib/hardware/hal/SimDevice$Direction
 org/wpilib/hardware/hal/SimDevice$Direction.INPUT:Lorg/wpilib/hardware/hal/SimDevice$Direction;
 org/wpilib/hardware/hal/SimDevice.close:()V
+org/wpilib/hardware/hal/SimDevice.create:(Ljava/lang/String;)Lorg/wpilib/hardware/hal/SimDevice;
 org/wpilib/hardware/hal/SimDevice.create:(Ljava/lang/String;II)Lorg/wpilib/hardware/hal/SimDevice;
 org/wpilib/hardware/hal/SimDevice.createDouble:(Ljava/lang/String;Lorg/wpilib/hardware/hal/SimDevice$Direction;D)Lorg/wpilib/hardware/hal/SimDouble;
 org/wpilib/hardware/hal/SimDouble
