@@ -1,7 +1,9 @@
 #include "zoven/Tincta.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "DriverStationReport.h"
 #include "SafeColor.h"
@@ -121,7 +123,7 @@ void Tincta::InitializeDevice() {
 }
 
 bool Tincta::WriteConfiguration() {
-  bool failed = Write(Register::kMainControl, chip::kMainControlOn);
+  bool failed = Write(Address(Register::kMainControl), chip::kMainControlOn);
   for (const chip::ConfigGroup& group : chip::kConfigGroups) {
     failed |= Commit(group, m_settings);
   }
@@ -180,44 +182,47 @@ uint32_t Tincta::Read20BitRegister(Register reg) {
 }
 
 bool Tincta::Commit(const chip::ConfigGroup& group, const Settings& wanted) {
-  const bool failed = Write(group.reg, group.encode(wanted));
+  const bool failed = Write(group.address, group.encode(wanted));
   if (!failed || Simulated()) {
     m_settings = wanted;
   }
   return failed;
 }
 
-void Tincta::SetGain(GainFactor gain) {
+template <typename Change>
+void Tincta::Set(std::size_t group, Change&& change) {
   Settings wanted = m_settings;
-  wanted.gain = gain;
-  Commit(chip::kConfigGroups[chip::kGainGroup], wanted);
+  chip::kConfigGroups[group].Set(wanted, std::forward<Change>(change));
+  Commit(chip::kConfigGroups[group], wanted);
+}
+
+void Tincta::SetGain(GainFactor gain) {
+  Set(chip::kGainGroup, [&](Settings& s) { s.gain = gain; });
 }
 
 void Tincta::ConfigureColorSensor(ColorResolution res, ColorMeasurementRate rate) {
-  Settings wanted = m_settings;
-  wanted.colorResolution = res;
-  wanted.colorRate = rate;
-  Commit(chip::kConfigGroups[chip::kColorRateGroup], wanted);
+  Set(chip::kColorRateGroup, [&](Settings& s) {
+    s.colorResolution = res;
+    s.colorRate = rate;
+  });
 }
 
 void Tincta::ConfigureProximitySensor(ProximityResolution res, ProximityMeasurementRate rate) {
-  Settings wanted = m_settings;
-  wanted.proximityResolution = res;
-  wanted.proximityRate = rate;
-  Commit(chip::kConfigGroups[chip::kProximityRateGroup], wanted);
+  Set(chip::kProximityRateGroup, [&](Settings& s) {
+    s.proximityResolution = res;
+    s.proximityRate = rate;
+  });
 }
 
 void Tincta::ConfigureProximitySensorLED(LEDPulseFrequency freq, LEDCurrent current,
                                          uint8_t pulses) {
   // Two separate transfers, each remembered on its own; the pulse count goes
   // out whatever became of the first.
-  Settings wanted = m_settings;
-  wanted.ledFrequency = freq;
-  wanted.ledCurrent = current;
-  Commit(chip::kConfigGroups[chip::kLEDGroup], wanted);
-  wanted = m_settings;
-  wanted.ledPulses = pulses;
-  Commit(chip::kConfigGroups[chip::kPulsesGroup], wanted);
+  Set(chip::kLEDGroup, [&](Settings& s) {
+    s.ledFrequency = freq;
+    s.ledCurrent = current;
+  });
+  Set(chip::kPulsesGroup, [&](Settings& s) { s.ledPulses = pulses; });
 }
 
 Tincta::RawColor Tincta::GetRawColor() {

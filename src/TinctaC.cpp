@@ -40,93 +40,17 @@ namespace {
 
 using zoven::Tincta;
 
-// One entry per enumerator: the C code and the class's own value, so that the
-// table both validates what a caller passes and fails the build if the two
-// drift apart.
+// The enumerator a caller's code names, if it names one. The C and the C++
+// enumerations expand the same rows (zoven/TinctaCodes.h), so a code in the
+// list is both sides' value.
 template <typename Enum>
-struct Code {
-  int32_t c;
-  Enum cpp;
-};
-
-template <typename Enum, std::size_t N>
-constexpr bool Agree(const Code<Enum> (&codes)[N]) {
-  for (const Code<Enum>& code : codes) {
-    if (code.c != static_cast<int32_t>(code.cpp)) {
-      return false;
-    }
+std::optional<Enum> Lookup(int32_t value) {
+  if (!zoven::chip::IsCode<Enum>(value)) {
+    return std::nullopt;
   }
-  return true;
+  return static_cast<Enum>(value);
 }
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> Lookup(const Code<Enum> (&codes)[N], int32_t value) {
-  for (const Code<Enum>& code : codes) {
-    if (code.c == value) {
-      return code.cpp;
-    }
-  }
-  return std::nullopt;
-}
-
-constexpr Code<Tincta::GainFactor> kGains[] = {
-    {ZOVEN_GAIN_1X, Tincta::GainFactor::k1x},   {ZOVEN_GAIN_3X, Tincta::GainFactor::k3x},
-    {ZOVEN_GAIN_6X, Tincta::GainFactor::k6x},   {ZOVEN_GAIN_9X, Tincta::GainFactor::k9x},
-    {ZOVEN_GAIN_18X, Tincta::GainFactor::k18x},
-};
-constexpr Code<Tincta::LEDPulseFrequency> kFrequencies[] = {
-    {ZOVEN_LED_60KHZ, Tincta::LEDPulseFrequency::k60kHz},
-    {ZOVEN_LED_70KHZ, Tincta::LEDPulseFrequency::k70kHz},
-    {ZOVEN_LED_80KHZ, Tincta::LEDPulseFrequency::k80kHz},
-    {ZOVEN_LED_90KHZ, Tincta::LEDPulseFrequency::k90kHz},
-    {ZOVEN_LED_100KHZ, Tincta::LEDPulseFrequency::k100kHz},
-};
-constexpr Code<Tincta::LEDCurrent> kCurrents[] = {
-    {ZOVEN_LED_PULSE_2MA, Tincta::LEDCurrent::kPulse2mA},
-    {ZOVEN_LED_PULSE_5MA, Tincta::LEDCurrent::kPulse5mA},
-    {ZOVEN_LED_PULSE_10MA, Tincta::LEDCurrent::kPulse10mA},
-    {ZOVEN_LED_PULSE_25MA, Tincta::LEDCurrent::kPulse25mA},
-    {ZOVEN_LED_PULSE_50MA, Tincta::LEDCurrent::kPulse50mA},
-    {ZOVEN_LED_PULSE_75MA, Tincta::LEDCurrent::kPulse75mA},
-    {ZOVEN_LED_PULSE_100MA, Tincta::LEDCurrent::kPulse100mA},
-    {ZOVEN_LED_PULSE_125MA, Tincta::LEDCurrent::kPulse125mA},
-};
-constexpr Code<Tincta::ProximityResolution> kProximityResolutions[] = {
-    {ZOVEN_PROXIMITY_8BIT, Tincta::ProximityResolution::k8bit},
-    {ZOVEN_PROXIMITY_9BIT, Tincta::ProximityResolution::k9bit},
-    {ZOVEN_PROXIMITY_10BIT, Tincta::ProximityResolution::k10bit},
-    {ZOVEN_PROXIMITY_11BIT, Tincta::ProximityResolution::k11bit},
-};
-constexpr Code<Tincta::ProximityMeasurementRate> kProximityRates[] = {
-    {ZOVEN_PROXIMITY_6MS, Tincta::ProximityMeasurementRate::k6ms},
-    {ZOVEN_PROXIMITY_12MS, Tincta::ProximityMeasurementRate::k12ms},
-    {ZOVEN_PROXIMITY_25MS, Tincta::ProximityMeasurementRate::k25ms},
-    {ZOVEN_PROXIMITY_50MS, Tincta::ProximityMeasurementRate::k50ms},
-    {ZOVEN_PROXIMITY_100MS, Tincta::ProximityMeasurementRate::k100ms},
-    {ZOVEN_PROXIMITY_200MS, Tincta::ProximityMeasurementRate::k200ms},
-    {ZOVEN_PROXIMITY_400MS, Tincta::ProximityMeasurementRate::k400ms},
-};
-constexpr Code<Tincta::ColorResolution> kColorResolutions[] = {
-    {ZOVEN_COLOR_20BIT, Tincta::ColorResolution::k20bit},
-    {ZOVEN_COLOR_19BIT, Tincta::ColorResolution::k19bit},
-    {ZOVEN_COLOR_18BIT, Tincta::ColorResolution::k18bit},
-    {ZOVEN_COLOR_17BIT, Tincta::ColorResolution::k17bit},
-    {ZOVEN_COLOR_16BIT, Tincta::ColorResolution::k16bit},
-    {ZOVEN_COLOR_13BIT, Tincta::ColorResolution::k13bit},
-};
-constexpr Code<Tincta::ColorMeasurementRate> kColorRates[] = {
-    {ZOVEN_COLOR_25MS, Tincta::ColorMeasurementRate::k25ms},
-    {ZOVEN_COLOR_50MS, Tincta::ColorMeasurementRate::k50ms},
-    {ZOVEN_COLOR_100MS, Tincta::ColorMeasurementRate::k100ms},
-    {ZOVEN_COLOR_200MS, Tincta::ColorMeasurementRate::k200ms},
-    {ZOVEN_COLOR_500MS, Tincta::ColorMeasurementRate::k500ms},
-    {ZOVEN_COLOR_1000MS, Tincta::ColorMeasurementRate::k1000ms},
-    {ZOVEN_COLOR_2000MS, Tincta::ColorMeasurementRate::k2000ms},
-};
-static_assert(Agree(kGains) && Agree(kFrequencies) && Agree(kCurrents) &&
-                  Agree(kProximityResolutions) && Agree(kProximityRates) &&
-                  Agree(kColorResolutions) && Agree(kColorRates),
-              "the C interface's configuration codes are the class's");
 static_assert(ZOVEN_STATUS_PROXIMITY_DATA_READY == Tincta::kStatusProximityDataReady &&
                   ZOVEN_STATUS_PROXIMITY_INTERRUPT == Tincta::kStatusProximityInterrupt &&
                   ZOVEN_STATUS_PROXIMITY_LOGIC_STATE == Tincta::kStatusProximityLogicState &&
@@ -183,7 +107,7 @@ zoven::TinctaReader* Of(ZovenTinctaReader* reader) {
 // with nothing written, unless there is a target and each code is in its set.
 template <typename Target>
 ZovenStatus SetGain(Target* target, int32_t gain) {
-  const auto code = Lookup(kGains, gain);
+  const auto code = Lookup<Tincta::GainFactor>(gain);
   if (target == nullptr || !code) {
     return ZOVEN_INVALID_ARGUMENT;
   }
@@ -196,8 +120,8 @@ ZovenStatus SetGain(Target* target, int32_t gain) {
 template <typename Target>
 ZovenStatus ConfigureProximitySensorLED(Target* target, int32_t frequency, int32_t current,
                                         uint8_t pulses) {
-  const auto frequencyCode = Lookup(kFrequencies, frequency);
-  const auto currentCode = Lookup(kCurrents, current);
+  const auto frequencyCode = Lookup<Tincta::LEDPulseFrequency>(frequency);
+  const auto currentCode = Lookup<Tincta::LEDCurrent>(current);
   if (target == nullptr || !frequencyCode || !currentCode) {
     return ZOVEN_INVALID_ARGUMENT;
   }
@@ -209,8 +133,8 @@ ZovenStatus ConfigureProximitySensorLED(Target* target, int32_t frequency, int32
 
 template <typename Target>
 ZovenStatus ConfigureProximitySensor(Target* target, int32_t resolution, int32_t rate) {
-  const auto resolutionCode = Lookup(kProximityResolutions, resolution);
-  const auto rateCode = Lookup(kProximityRates, rate);
+  const auto resolutionCode = Lookup<Tincta::ProximityResolution>(resolution);
+  const auto rateCode = Lookup<Tincta::ProximityMeasurementRate>(rate);
   if (target == nullptr || !resolutionCode || !rateCode) {
     return ZOVEN_INVALID_ARGUMENT;
   }
@@ -222,8 +146,8 @@ ZovenStatus ConfigureProximitySensor(Target* target, int32_t resolution, int32_t
 
 template <typename Target>
 ZovenStatus ConfigureColorSensor(Target* target, int32_t resolution, int32_t rate) {
-  const auto resolutionCode = Lookup(kColorResolutions, resolution);
-  const auto rateCode = Lookup(kColorRates, rate);
+  const auto resolutionCode = Lookup<Tincta::ColorResolution>(resolution);
+  const auto rateCode = Lookup<Tincta::ColorMeasurementRate>(rate);
   if (target == nullptr || !resolutionCode || !rateCode) {
     return ZOVEN_INVALID_ARGUMENT;
   }

@@ -146,51 +146,55 @@ uint64_t TinctaReader::GetResetCount() const {
   return m_resets;
 }
 
-template <typename Change>
-void TinctaReader::Ask(uint32_t groups, Change change) {
+template <typename... Change>
+void TinctaReader::Ask(std::pair<chip::ConfigGroupIndex, Change>... asked) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    change(m_pending.values);
-    m_pending.groups |= groups;
+    // Through each group's row, as Tincta's setters go: both keep the same
+    // value, so that what is asked for is what sticks.
+    (chip::kConfigGroups[asked.first].Set(m_pending.values, asked.second), ...);
+    m_pending.groups |= (Bit(asked.first) | ...);
     m_settingsChanged = true;
   }
   m_wake.notify_all();
 }
 
 void TinctaReader::SetGain(Tincta::GainFactor gain) {
-  Ask(Bit(chip::kGainGroup), [&](Tincta::Settings& s) { s.gain = gain; });
+  Ask(std::make_pair(chip::kGainGroup, [&](Tincta::Settings& s) { s.gain = gain; }));
 }
 
 void TinctaReader::ConfigureColorSensor(Tincta::ColorResolution res,
                                         Tincta::ColorMeasurementRate rate) {
-  Ask(Bit(chip::kColorRateGroup), [&](Tincta::Settings& s) {
+  Ask(std::make_pair(chip::kColorRateGroup, [&](Tincta::Settings& s) {
     s.colorResolution = res;
     s.colorRate = rate;
-  });
+  }));
 }
 
 void TinctaReader::ConfigureProximitySensor(Tincta::ProximityResolution res,
                                             Tincta::ProximityMeasurementRate rate) {
-  Ask(Bit(chip::kProximityRateGroup), [&](Tincta::Settings& s) {
+  Ask(std::make_pair(chip::kProximityRateGroup, [&](Tincta::Settings& s) {
     s.proximityResolution = res;
     s.proximityRate = rate;
-  });
+  }));
 }
 
 void TinctaReader::ConfigureProximitySensorLED(Tincta::LEDPulseFrequency freq,
                                                Tincta::LEDCurrent current, uint8_t pulses) {
-  Ask(Bit(chip::kLEDGroup) | Bit(chip::kPulsesGroup), [&](Tincta::Settings& s) {
-    s.ledFrequency = freq;
-    s.ledCurrent = current;
-    s.ledPulses = pulses;
-  });
+  Ask(std::make_pair(chip::kLEDGroup,
+                     [&](Tincta::Settings& s) {
+                       s.ledFrequency = freq;
+                       s.ledCurrent = current;
+                     }),
+      std::make_pair(chip::kPulsesGroup, [&](Tincta::Settings& s) { s.ledPulses = pulses; }));
 }
 
-// Write what is pending, on the reader's thread and without the lock held.
-// Each group bit left set names a write that did not stick. True when the
-// chip now measures under other settings than before.
-bool TinctaReader::ApplySettings(PendingSettings& pending) {
-  bool changed = false;
+// Write what is pending, in table order, on the reader's thread and without
+// the lock held. Each group bit left set names a write that did not stick.
+// The measurements (chip::Measurement bits) the chip now makes under other
+// settings than before.
+uint8_t TinctaReader::ApplySettings(PendingSettings& pending) {
+  uint8_t changed = chip::kNoMeasurement;
   for (std::size_t i = 0; i < chip::kConfigGroupCount; ++i) {
     if ((pending.groups & Bit(i)) == 0) {
       continue;
@@ -204,7 +208,9 @@ bool TinctaReader::ApplySettings(PendingSettings& pending) {
     m_sensor->Commit(group, wanted);
     if (group.Same(m_sensor->GetSettings(), pending.values)) {
       pending.groups &= ~Bit(i);
-      changed |= differs;
+      if (differs) {
+        changed |= group.changes;
+      }
     }
   }
   return changed;
@@ -225,12 +231,19 @@ void TinctaReader::SettleSettings(const PendingSettings& tried, const PendingSet
   }
 }
 
-// With the lock held: the chip measures under new settings from when on.
-// Data-ready bits seen within a period of it may be those of a measurement
-// made before, so none is trusted until the chip has had a period to measure
-// anew; the next poll is due then too.
-void TinctaReader::Restarted(Clock::time_point when) {
-  m_trustFrom = SaturatingAdd(when, m_ratePeriod);
+// With the lock held: the chip makes the measurements (chip::Measurement
+// bits) under new settings from when on. Data-ready bits of those seen
+// within a period of it may be of a measurement made before, so none is
+// trusted until the chip has had a period to measure anew; the next poll is
+// due then too. A measurement the change left alone is trusted as before.
+void TinctaReader::Restarted(Clock::time_point when, uint8_t measurements) {
+  const Clock::time_point trusted = SaturatingAdd(when, m_ratePeriod);
+  if ((measurements & chip::kColorMeasurement) != 0) {
+    m_trustColorFrom = trusted;
+  }
+  if ((measurements & chip::kProximityMeasurement) != 0) {
+    m_trustProximityFrom = trusted;
+  }
   m_anchored = true;
   m_anchor = when;
 }
@@ -250,12 +263,12 @@ void TinctaReader::Run() {
       const PendingSettings tried = m_pending;
       PendingSettings left = tried;
       lock.unlock();
-      const bool changed = ApplySettings(left);
+      const uint8_t changed = ApplySettings(left);
       const Clock::time_point written = m_time->Now();
       lock.lock();
       SettleSettings(tried, left);
-      if (changed) {
-        Restarted(written);
+      if (changed != chip::kNoMeasurement) {
+        Restarted(written, changed);
       }
       continue;
     }
@@ -274,17 +287,26 @@ void TinctaReader::Run() {
     const PendingSettings retry = m_pending;
     PendingSettings left = retry;
     lock.unlock();
-    const bool changed = m_sensor != nullptr && retry.groups != 0 && ApplySettings(left);
+    const uint8_t changed = m_sensor != nullptr && retry.groups != 0
+                                ? ApplySettings(left)
+                                : uint8_t{chip::kNoMeasurement};
     Outcome outcome = Poll();
     // Data-ready bits read just after a write are from before it.
-    outcome.measured = outcome.measured && !changed;
-    outcome.proximityMeasured = outcome.proximityMeasured && !changed;
+    if ((changed & chip::kColorMeasurement) != 0) {
+      outcome.measured = false;
+    }
+    if ((changed & chip::kProximityMeasurement) != 0) {
+      outcome.proximityMeasured = false;
+      outcome.proximityTrusted = false;
+    }
     lock.lock();
     if (m_sensor != nullptr && retry.groups != 0) {
       SettleSettings(retry, left);
     }
-    if (changed || outcome.restarted) {
-      Restarted(outcome.when);
+    const uint8_t restarted =
+        outcome.restarted ? uint8_t{chip::kEveryMeasurement} : changed;
+    if (restarted != chip::kNoMeasurement) {
+      Restarted(outcome.when, restarted);
     }
     Publish(outcome);
     m_polled.notify_all();
@@ -321,9 +343,11 @@ TinctaReader::Outcome TinctaReader::Poll() {
   // Simulated values are a measurement at every poll; the chip says in its
   // status which channels it has measured since the status was last read.
   const bool simulated = m_sensor->Simulated();
-  const bool trusted = outcome.when >= m_trustFrom;
-  outcome.measured = trusted && (simulated || status.lightDataReady != 0);
-  outcome.proximityMeasured = trusted && (simulated || status.proximityDataReady != 0);
+  outcome.proximityTrusted = outcome.when >= m_trustProximityFrom;
+  outcome.measured =
+      outcome.when >= m_trustColorFrom && (simulated || status.lightDataReady != 0);
+  outcome.proximityMeasured =
+      outcome.proximityTrusted && (simulated || status.proximityDataReady != 0);
   outcome.snapshot = read->snapshot;
   return outcome;
 }
@@ -334,13 +358,14 @@ void TinctaReader::Publish(const Outcome& outcome) {
   if (outcome.reset) {
     ++m_resets;
   }
-  if (outcome.proximityMeasured) {
+  // A colour measurement brings the chip's latest proximity along, unless
+  // that may still be one made before a change of the proximity settings.
+  if (outcome.proximityMeasured || (outcome.measured && outcome.proximityTrusted)) {
     m_latest.proximity = outcome.snapshot.proximity;
   }
   if (outcome.measured) {
     m_latest.raw = outcome.snapshot.color;
     m_latest.color = Tincta::ToColor(outcome.snapshot.color);
-    m_latest.proximity = outcome.snapshot.proximity;
     m_latest.measuredAt = outcome.when;
     ++m_latest.sequence;
   }

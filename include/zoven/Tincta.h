@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -51,6 +52,9 @@ class TINCTA_API Tincta : public frc::ErrorBase {
 class TINCTA_API Tincta {
 #endif
  public:
+  // The constants below are frozen: they stay for programs that use them,
+  // and new chip facts go to zoven/TinctaChip.h (namespace zoven::chip) only.
+
   /// The sensor's 7-bit I2C address.
   static constexpr int kAddress = chip::kAddress;
   /// The identity byte the device-ID register holds.
@@ -310,9 +314,9 @@ class TINCTA_API Tincta {
     return failed;
   }
 
-  // One write of a byte to reg; true when the transfer failed.
-  bool Write(Register reg, uint8_t data) {
-    const bool failed = m_i2c.Write(Address(reg), data);
+  // One write of a byte to the register at address; true when the transfer failed.
+  bool Write(int address, uint8_t data) {
+    const bool failed = m_i2c.Write(address, data);
     m_connected.store(!failed, std::memory_order_relaxed);
     return failed;
   }
@@ -320,6 +324,10 @@ class TINCTA_API Tincta {
   // Write group's register from wanted, and remember wanted's part of it when
   // the write succeeded, or always in simulation; true when it failed.
   bool Commit(const chip::ConfigGroup& group, const Settings& wanted);
+  // A setter: the remembered settings changed by change through the group's
+  // row (chip::ConfigGroup::Set), then committed.
+  template <typename Change>
+  void Set(std::size_t group, Change&& change);
   // Main control, then every configuration register from the remembered
   // settings, each write whatever became of the one before; true when all
   // succeeded. Start-up and restore share it.

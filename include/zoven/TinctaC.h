@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "zoven/Export.h"
+#include "zoven/TinctaCodes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -71,7 +72,7 @@ typedef struct ZovenSettings {
   int32_t gain;                /**< ZovenGainFactor. */
   int32_t ledFrequency;        /**< ZovenLEDPulseFrequency. */
   int32_t ledCurrent;          /**< ZovenLEDCurrent. */
-  int32_t ledPulses;           /**< LED pulses per measurement, 0 to 255. */
+  int32_t ledPulses;           /**< LED pulses per measurement, ZOVEN_LED_PULSES_MIN to _MAX. */
   int32_t proximityResolution; /**< ZovenProximityResolution. */
   int32_t proximityRate;       /**< ZovenProximityMeasurementRate. */
   int32_t colorResolution;     /**< ZovenColorResolution. */
@@ -161,63 +162,25 @@ enum ZovenStatusBit {
   ZOVEN_STATUS_RESET_FLAG = 0x20 /**< Bit 5: the sensor has reset since the status was last read. */
 };
 
-/* Configuration codes; each is already at its place in the register byte. */
-enum ZovenGainFactor {
-  ZOVEN_GAIN_1X = 0x00, /**< Gain 1. */
-  ZOVEN_GAIN_3X = 0x01, /**< Gain 3, the default. */
-  ZOVEN_GAIN_6X = 0x02, /**< Gain 6. */
-  ZOVEN_GAIN_9X = 0x03, /**< Gain 9. */
-  ZOVEN_GAIN_18X = 0x04 /**< Gain 18. */
-};
-enum ZovenLEDPulseFrequency {
-  ZOVEN_LED_60KHZ = 0x18, /**< 60 kHz, the default. */
-  ZOVEN_LED_70KHZ = 0x20, /**< 70 kHz. */
-  ZOVEN_LED_80KHZ = 0x28, /**< 80 kHz. */
-  ZOVEN_LED_90KHZ = 0x30, /**< 90 kHz. */
-  ZOVEN_LED_100KHZ = 0x38 /**< 100 kHz. */
-};
-enum ZovenLEDCurrent {
-  ZOVEN_LED_PULSE_2MA = 0x00, /**< 2.5 mA. */
-  ZOVEN_LED_PULSE_5MA = 0x01, /**< 5 mA. */
-  ZOVEN_LED_PULSE_10MA = 0x02, /**< 10 mA. */
-  ZOVEN_LED_PULSE_25MA = 0x03, /**< 25 mA. */
-  ZOVEN_LED_PULSE_50MA = 0x04, /**< 50 mA. */
-  ZOVEN_LED_PULSE_75MA = 0x05, /**< 75 mA. */
-  ZOVEN_LED_PULSE_100MA = 0x06, /**< 100 mA, the default. */
-  ZOVEN_LED_PULSE_125MA = 0x07 /**< 125 mA. */
-};
-enum ZovenProximityResolution {
-  ZOVEN_PROXIMITY_8BIT = 0x00, /**< 8 bits. */
-  ZOVEN_PROXIMITY_9BIT = 0x08, /**< 9 bits. */
-  ZOVEN_PROXIMITY_10BIT = 0x10, /**< 10 bits. */
-  ZOVEN_PROXIMITY_11BIT = 0x18 /**< 11 bits, the default. */
-};
+/* Configuration codes; each is already at its place in the register byte.
+ * The rows, with the meaning of each code, are in zoven/TinctaCodes.h. */
+/** Colour gain: ZOVEN_GAIN_1X to ZOVEN_GAIN_18X. */
+enum ZovenGainFactor { ZOVEN_GAIN_FACTOR_CODES(ZOVEN_CODE_C_ENUMERATOR) };
+/** Pulse frequency of the proximity LED: ZOVEN_LED_60KHZ to ZOVEN_LED_100KHZ. */
+enum ZovenLEDPulseFrequency { ZOVEN_LED_PULSE_FREQUENCY_CODES(ZOVEN_CODE_C_ENUMERATOR) };
+/** Pulse current of the proximity LED: ZOVEN_LED_PULSE_2MA to ZOVEN_LED_PULSE_125MA. */
+enum ZovenLEDCurrent { ZOVEN_LED_CURRENT_CODES(ZOVEN_CODE_C_ENUMERATOR) };
+/** Resolution of the proximity value: ZOVEN_PROXIMITY_8BIT to ZOVEN_PROXIMITY_11BIT. */
+enum ZovenProximityResolution { ZOVEN_PROXIMITY_RESOLUTION_CODES(ZOVEN_CODE_C_ENUMERATOR) };
+/** Time between proximity measurements: ZOVEN_PROXIMITY_6MS to ZOVEN_PROXIMITY_400MS. */
 enum ZovenProximityMeasurementRate {
-  ZOVEN_PROXIMITY_6MS = 0x01, /**< 6.25 ms. */
-  ZOVEN_PROXIMITY_12MS = 0x02, /**< 12.5 ms. */
-  ZOVEN_PROXIMITY_25MS = 0x03, /**< 25 ms. */
-  ZOVEN_PROXIMITY_50MS = 0x04, /**< 50 ms, the default. */
-  ZOVEN_PROXIMITY_100MS = 0x05, /**< 100 ms. */
-  ZOVEN_PROXIMITY_200MS = 0x06, /**< 200 ms. */
-  ZOVEN_PROXIMITY_400MS = 0x07 /**< 400 ms. */
+  ZOVEN_PROXIMITY_MEASUREMENT_RATE_CODES(ZOVEN_CODE_C_ENUMERATOR)
 };
-enum ZovenColorResolution {
-  ZOVEN_COLOR_20BIT = 0x00, /**< 20 bits, 400 ms integration: counts 0 to 1048575. */
-  ZOVEN_COLOR_19BIT = 0x10, /**< 19 bits, 200 ms integration: counts 0 to 524287; the default. */
-  ZOVEN_COLOR_18BIT = 0x20, /**< 18 bits, 100 ms integration: counts 0 to 262143. */
-  ZOVEN_COLOR_17BIT = 0x30, /**< 17 bits, 50 ms integration: counts 0 to 131071. */
-  ZOVEN_COLOR_16BIT = 0x40, /**< 16 bits, 25 ms integration: counts 0 to 65535. */
-  ZOVEN_COLOR_13BIT = 0x50 /**< 13 bits, 3.125 ms integration: counts 0 to 8191. */
-};
-enum ZovenColorMeasurementRate {
-  ZOVEN_COLOR_25MS = 0x00, /**< 25 ms. */
-  ZOVEN_COLOR_50MS = 0x01, /**< 50 ms. */
-  ZOVEN_COLOR_100MS = 0x02, /**< 100 ms, the default. */
-  ZOVEN_COLOR_200MS = 0x03, /**< 200 ms. */
-  ZOVEN_COLOR_500MS = 0x04, /**< 500 ms. */
-  ZOVEN_COLOR_1000MS = 0x05, /**< 1000 ms. */
-  ZOVEN_COLOR_2000MS = 0x06 /**< 2000 ms. */
-};
+/** Resolution and integration time of the colour channels: ZOVEN_COLOR_20BIT to
+ * ZOVEN_COLOR_13BIT. */
+enum ZovenColorResolution { ZOVEN_COLOR_RESOLUTION_CODES(ZOVEN_CODE_C_ENUMERATOR) };
+/** Time between colour measurements: ZOVEN_COLOR_25MS to ZOVEN_COLOR_2000MS. */
+enum ZovenColorMeasurementRate { ZOVEN_COLOR_MEASUREMENT_RATE_CODES(ZOVEN_CODE_C_ENUMERATOR) };
 
 /* The sensor. Each call is zoven::Tincta's method of the same name. */
 

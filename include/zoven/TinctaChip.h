@@ -7,15 +7,16 @@
 // background reader, the chip emulator, the C interface's inline classes
 // (built by another compiler) and the tool all read the same facts.
 //
-// Adding a register setting: a field in Settings (with its default), its
-// encoder and field copy and a row in kConfigGroups below, then the public method that sets
-// it on zoven::Tincta (and zoven::TinctaReader, and the C interface when it
-// should cross there). Start-up, restore after a reset, the reader's pending
-// writes and retries all follow the table.
+// A setting is one row of kConfigGroups below, which says everything about
+// it: its register, encoder, field copy, normalisation, the measurements it
+// changes and its name. Start-up, restore after a reset, the reader's
+// batches and retries and its hold after a change all follow the table.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+#include "zoven/TinctaCodes.h"
 
 namespace zoven::chip {
 
@@ -55,21 +56,7 @@ inline constexpr const char* kNoSensorMessage = "TinctaReader was given no ZOVEN
 /// The device's registers that the driver uses, by address. Multi-byte values
 /// are little-endian and a read of several bytes continues through
 /// consecutive registers.
-enum class Register : int {
-  kMainControl = 0x00,            ///< Enables and modes; written once at start-up.
-  kProximitySensorLED = 0x01,     ///< LED pulse frequency OR LED current.
-  kProximitySensorPulses = 0x02,  ///< Number of LED pulses per proximity measurement.
-  kProximitySensorRate = 0x03,    ///< Proximity resolution OR measurement rate.
-  kColorSensorRate = 0x04,        ///< Colour resolution OR measurement rate.
-  kColorSensorGain = 0x05,        ///< Colour gain.
-  kDeviceID = 0x06,               ///< Identity, read-only: kExpectedDeviceID.
-  kMainStatus = 0x07,             ///< Status bits, read-only; see MainStatus.
-  kProximityData = 0x08,          ///< Proximity, 11 bits over 0x08 and 0x09.
-  kDataInfrared = 0x0A,           ///< Infrared, 20 bits over 0x0A to 0x0C; starts the colour block.
-  kDataGreen = 0x0D,              ///< Green, 20 bits over 0x0D to 0x0F.
-  kDataBlue = 0x10,               ///< Blue, 20 bits over 0x10 to 0x12.
-  kDataRed = 0x13,                ///< Red, 20 bits over 0x13 to 0x15.
-};
+enum class Register : int { ZOVEN_REGISTER_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// The chip's interrupt and threshold registers, which the driver leaves at
 /// their power-on values. Thresholds are little-endian like the data.
@@ -198,79 +185,66 @@ static_assert(Address(Register::kMainStatus) + 1 == Address(Register::kProximity
 ///@}
 
 /// Gain of the colour channels (bits 0-2 of kColorSensorGain).
-enum class GainFactor : int {
-  k1x = 0x00,   ///< Gain 1.
-  k3x = 0x01,   ///< Gain 3, the default.
-  k6x = 0x02,   ///< Gain 6.
-  k9x = 0x03,   ///< Gain 9.
-  k18x = 0x04,  ///< Gain 18.
-};
+enum class GainFactor : int { ZOVEN_GAIN_FACTOR_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Frequency of the proximity LED's pulses (bits 3-5 of kProximitySensorLED).
-enum class LEDPulseFrequency : int {
-  k60kHz = 0x18,   ///< 60 kHz, the default.
-  k70kHz = 0x20,   ///< 70 kHz.
-  k80kHz = 0x28,   ///< 80 kHz.
-  k90kHz = 0x30,   ///< 90 kHz.
-  k100kHz = 0x38,  ///< 100 kHz.
-};
+enum class LEDPulseFrequency : int { ZOVEN_LED_PULSE_FREQUENCY_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Pulse current of the proximity LED (bits 0-2 of kProximitySensorLED).
-enum class LEDCurrent : int {
-  kPulse2mA = 0x00,    ///< 2.5 mA.
-  kPulse5mA = 0x01,    ///< 5 mA.
-  kPulse10mA = 0x02,   ///< 10 mA.
-  kPulse25mA = 0x03,   ///< 25 mA.
-  kPulse50mA = 0x04,   ///< 50 mA.
-  kPulse75mA = 0x05,   ///< 75 mA.
-  kPulse100mA = 0x06,  ///< 100 mA, the default.
-  kPulse125mA = 0x07,  ///< 125 mA.
-};
+enum class LEDCurrent : int { ZOVEN_LED_CURRENT_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Resolution of the proximity value (bits 3-4 of kProximitySensorRate).
-enum class ProximityResolution : int {
-  k8bit = 0x00,   ///< 8 bits.
-  k9bit = 0x08,   ///< 9 bits.
-  k10bit = 0x10,  ///< 10 bits.
-  k11bit = 0x18,  ///< 11 bits, the default.
-};
+enum class ProximityResolution : int { ZOVEN_PROXIMITY_RESOLUTION_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Time between proximity measurements (bits 0-2 of kProximitySensorRate).
-enum class ProximityMeasurementRate : int {
-  k6ms = 0x01,    ///< 6.25 ms.
-  k12ms = 0x02,   ///< 12.5 ms.
-  k25ms = 0x03,   ///< 25 ms.
-  k50ms = 0x04,   ///< 50 ms, the default.
-  k100ms = 0x05,  ///< 100 ms.
-  k200ms = 0x06,  ///< 200 ms.
-  k400ms = 0x07,  ///< 400 ms.
-};
+enum class ProximityMeasurementRate : int { ZOVEN_PROXIMITY_MEASUREMENT_RATE_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Resolution and integration time of the colour channels (bits 4-6 of
 /// kColorSensorRate); more bits take longer to integrate, and the counts of
 /// the same light grow with the integration time. Each channel then reads
 /// 0 to 2^bits - 1 (MaxColorCount).
-enum class ColorResolution : int {
-  k20bit = 0x00,  ///< 20 bits, 400 ms integration: counts 0 to 1048575.
-  k19bit = 0x10,  ///< 19 bits, 200 ms integration: counts 0 to 524287; the default.
-  k18bit = 0x20,  ///< 18 bits, 100 ms integration: counts 0 to 262143.
-  k17bit = 0x30,  ///< 17 bits, 50 ms integration: counts 0 to 131071.
-  k16bit = 0x40,  ///< 16 bits, 25 ms integration: counts 0 to 65535.
-  k13bit = 0x50,  ///< 13 bits, 3.125 ms integration: counts 0 to 8191.
-};
+enum class ColorResolution : int { ZOVEN_COLOR_RESOLUTION_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Time between colour measurements (bits 0-2 of kColorSensorRate). The
 /// measurement takes longer when the integration time is longer (see
 /// LightPeriod).
-enum class ColorMeasurementRate : int {
-  k25ms = 0x00,    ///< 25 ms.
-  k50ms = 0x01,    ///< 50 ms.
-  k100ms = 0x02,   ///< 100 ms, the default.
-  k200ms = 0x03,   ///< 200 ms.
-  k500ms = 0x04,   ///< 500 ms.
-  k1000ms = 0x05,  ///< 1000 ms.
-  k2000ms = 0x06,  ///< 2000 ms.
+enum class ColorMeasurementRate : int { ZOVEN_COLOR_MEASUREMENT_RATE_CODES(ZOVEN_CODE_ENUMERATOR) };
+
+/// @name Enumerators by name
+/// Each configuration enumeration's enumerators, in declaration order, from
+/// the same rows as the enumerations (zoven/TinctaCodes.h): for checking a
+/// code that arrives as a number, and for naming one in text.
+///@{
+
+/// An enumerator: its C++ name and its code.
+struct NamedCode {
+  const char* name;  ///< The enumerator's name, as in the C++ enumeration ("k18x").
+  int code;          ///< Its value.
 };
+
+/// Expands a row of zoven/TinctaCodes.h to a NamedCode.
+#define ZOVEN_CODE_NAMED(name, cName, code) NamedCode{#name, code},
+/// The NamedCode array kNameCodes of an enumeration, and CodesOf(Name) for it.
+#define ZOVEN_CODE_TABLE(Name, list)                                               \
+  inline constexpr NamedCode k##Name##Codes[] = {list(ZOVEN_CODE_NAMED)}; /**< The enumeration's enumerators. */ \
+  /** The enumeration's enumerators, chosen by its type. */                       \
+  constexpr const auto& CodesOf(Name) { return k##Name##Codes; }
+ZOVEN_CODE_TABLE(Register, ZOVEN_REGISTER_CODES)
+ZOVEN_CONFIG_ENUMERATIONS(ZOVEN_CODE_TABLE)
+#undef ZOVEN_CODE_TABLE
+#undef ZOVEN_CODE_NAMED
+
+/// The enumerator of Enum with this code, if there is one.
+template <typename Enum>
+constexpr bool IsCode(int code) {
+  for (const NamedCode& named : CodesOf(Enum{})) {
+    if (named.code == code) {
+      return true;
+    }
+  }
+  return false;
+}
+///@}
 
 /// The status register's byte, one field per bit. How a compiler lays out
 /// bit-fields is its own choice, so the record is filled field by field from
@@ -470,10 +444,14 @@ struct Settings {
 };
 
 /// @name Configuration groups
-/// Each register the configuration operations write, with the byte that
-/// settings put there. Two settings are the same for a register when they
-/// put the same byte there. Start-up writes them in this order (ascending
-/// register order) after kMainControlOn to kMainControl.
+/// A setting group is one register the configuration operations write, and
+/// its row in kConfigGroups is the whole description of it: the register,
+/// the byte settings put there, which fields of Settings it holds, how a
+/// value is brought into what the chip keeps, which measurements it changes
+/// and its name. Two settings are the same for a register when they put the
+/// same byte there. Start-up and restore write the rows in table order after
+/// kMainControlOn to kMainControl; the background reader writes a batch, and
+/// retries, in table order too.
 ///@{
 
 /// Two codes ORed into one register byte, as the chip takes them: each code
@@ -518,17 +496,44 @@ constexpr void TakeColorRate(const Settings& from, Settings& into) {
 /// kColorSensorGain's field.
 constexpr void TakeGain(const Settings& from, Settings& into) { into.gain = from.gain; }
 
-/// One configuration register: which it is, the byte settings put there, and
-/// which fields of Settings it holds.
-struct ConfigGroup {
-  Register reg;                                   ///< The register written.
-  uint8_t (*encode)(const Settings&);             ///< Its byte for some settings.
-  void (*take)(const Settings& from, Settings& into);  ///< Copy its fields.
-  /// True when a and b put the same byte in the register.
-  constexpr bool Same(const Settings& a, const Settings& b) const { return encode(a) == encode(b); }
+/// The normalisation of a group whose every value reaches the chip as it
+/// is: the current groups write the OR of their codes cut to one byte, and
+/// the chip keeps that byte. A group whose field is narrower than its type
+/// (a count of 0 to 15 in a uint8_t, say) clamps it here instead, so that
+/// what is remembered is what the chip keeps.
+constexpr void KeepAsGiven(Settings&) {}
+
+/// The measurements a setting group changes, as bits: readings of a changed
+/// measurement are held back for one chip period after a write, the others
+/// are not.
+enum Measurement : uint8_t {
+  kNoMeasurement = 0,                                              ///< Changes no measurement.
+  kColorMeasurement = 0x01,                                        ///< The four light channels.
+  kProximityMeasurement = 0x02,                                    ///< The proximity value.
+  kEveryMeasurement = kColorMeasurement | kProximityMeasurement,  ///< Both, as a restore does.
 };
 
-/// Indices into kConfigGroups, one per register.
+/// One setting group: a register and everything about the settings it holds.
+struct ConfigGroup {
+  int address;                                         ///< The register written: any, interrupt registers included.
+  uint8_t (*encode)(const Settings&);                  ///< Its byte for some settings.
+  void (*take)(const Settings& from, Settings& into);  ///< Copy its fields.
+  void (*normalise)(Settings&);  ///< Bring its fields into what the chip keeps.
+  uint8_t changes;               ///< The Measurement bits a new value changes.
+  const char* name;              ///< Its name in text (the tool, tests).
+  /// True when a and b put the same byte in the register.
+  constexpr bool Same(const Settings& a, const Settings& b) const { return encode(a) == encode(b); }
+  /// Change settings as a setter asks (change sets this group's fields),
+  /// then keep of them what the chip keeps. Every setter goes through it, so
+  /// the driver and the background reader agree on the value to write.
+  template <typename Change>
+  constexpr void Set(Settings& settings, Change&& change) const {
+    change(settings);
+    normalise(settings);
+  }
+};
+
+/// Indices into kConfigGroups, one per register, in table order.
 enum ConfigGroupIndex : std::size_t {
   kLEDGroup,            ///< LED frequency and current.
   kPulsesGroup,         ///< Proximity LED pulse count.
@@ -538,13 +543,18 @@ enum ConfigGroupIndex : std::size_t {
   kConfigGroupCount,    ///< How many configuration registers there are.
 };
 
-/// The configuration registers, in the order start-up writes them.
+/// The setting groups, in the order start-up, restore and the reader write them.
 inline constexpr ConfigGroup kConfigGroups[kConfigGroupCount] = {
-    {Register::kProximitySensorLED, &EncodeLED, &TakeLED},
-    {Register::kProximitySensorPulses, &EncodePulses, &TakePulses},
-    {Register::kProximitySensorRate, &EncodeProximityRate, &TakeProximityRate},
-    {Register::kColorSensorRate, &EncodeColorRate, &TakeColorRate},
-    {Register::kColorSensorGain, &EncodeGain, &TakeGain},
+    {Address(Register::kProximitySensorLED), &EncodeLED, &TakeLED, &KeepAsGiven,
+     kProximityMeasurement, "LED"},
+    {Address(Register::kProximitySensorPulses), &EncodePulses, &TakePulses, &KeepAsGiven,
+     kProximityMeasurement, "pulses"},
+    {Address(Register::kProximitySensorRate), &EncodeProximityRate, &TakeProximityRate,
+     &KeepAsGiven, kProximityMeasurement, "proximity rate"},
+    {Address(Register::kColorSensorRate), &EncodeColorRate, &TakeColorRate, &KeepAsGiven,
+     kColorMeasurement, "colour rate"},
+    {Address(Register::kColorSensorGain), &EncodeGain, &TakeGain, &KeepAsGiven,
+     kColorMeasurement, "gain"},
 };
 ///@}
 

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "zoven/TinctaPlatform.h"
 
@@ -39,9 +41,12 @@ namespace zoven {
 /// the driver station and restores the sensor (Tincta::Reinitialize) with the
 /// settings last set, trying again at every poll until that succeeds. Settings
 /// changed through the reader are written on its thread; one that fails is
-/// tried again at the next poll. After a restore or a settings change nothing
-/// is published until the chip has had a period to measure under the new
-/// settings.
+/// tried again at the next poll. After a settings change, a measurement it changes
+/// (colour for the gain and the colour resolution or rate; proximity for the
+/// proximity resolution or rate and the LED; both after a restore) is not
+/// published until the chip has had a period to measure under the new
+/// settings, and a colour measurement published meanwhile keeps the
+/// proximity last published. The other measurement is published as before.
 ///
 /// Thread safety: every member function may be called from any thread at any
 /// time, up to the destructor. GetReading and IsConnected never touch the bus
@@ -151,6 +156,7 @@ class TINCTA_API TinctaReader {
     bool reset = false;      // its status showed a reset
     bool measured = false;   // it brought a new colour measurement
     bool proximityMeasured = false;  // it brought a new proximity measurement
+    bool proximityTrusted = false;   // its proximity is not held back after a change
     bool restarted = false;  // the chip's measurements started again (restored)
     Tincta::Snapshot snapshot{Tincta::RawColor(0, 0, 0, 0), 0};  // what it read
     Clock::time_point when{};
@@ -158,13 +164,13 @@ class TINCTA_API TinctaReader {
 
   TinctaReader(std::unique_ptr<Tincta> owned, Tincta* borrowed,
                std::shared_ptr<TimeSource> time);
-  template <typename Change>
-  void Ask(uint32_t groups, Change change);
+  template <typename... Change>
+  void Ask(std::pair<chip::ConfigGroupIndex, Change>... asked);
   void Run();
   Outcome Poll();
-  bool ApplySettings(PendingSettings& pending);
+  uint8_t ApplySettings(PendingSettings& pending);
   void SettleSettings(const PendingSettings& tried, const PendingSettings& left);
-  void Restarted(Clock::time_point when);
+  void Restarted(Clock::time_point when, uint8_t measurements);
   void Publish(const Outcome& outcome);
 
   std::unique_ptr<Tincta> m_owned;
@@ -191,7 +197,9 @@ class TINCTA_API TinctaReader {
 
   // The reader thread's own state, touched by no other thread.
   bool m_healing = false;       // a reset was seen and Reinitialize has not yet succeeded
-  Clock::time_point m_trustFrom{Clock::time_point::min()};  // data-ready counts from then on
+  // Each measurement's data-ready bit counts from then on (see Restarted).
+  Clock::time_point m_trustColorFrom{Clock::time_point::min()};
+  Clock::time_point m_trustProximityFrom{Clock::time_point::min()};
 
   std::thread m_thread;  // last, so that it starts after everything it uses
 };

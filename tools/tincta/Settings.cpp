@@ -18,8 +18,9 @@ std::string SensorSettings::Check() const {
   if (led != 0 && led != 3) {
     return "--led-frequency, --led-current and --pulses go together";
   }
-  if (pulses && (*pulses < 0 || *pulses > 255)) {
-    return "--pulses must be 0 to 255, got " + std::to_string(*pulses);
+  if (pulses && (*pulses < ZOVEN_LED_PULSES_MIN || *pulses > ZOVEN_LED_PULSES_MAX)) {
+    return "--pulses must be " + std::to_string(ZOVEN_LED_PULSES_MIN) + " to " +
+           std::to_string(ZOVEN_LED_PULSES_MAX) + ", got " + std::to_string(*pulses);
   }
   return {};
 }

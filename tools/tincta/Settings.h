@@ -5,78 +5,53 @@
 // "18x", kPulse25mA is "25mA").
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <zoven/Tincta.h>
+#include <zoven/TinctaChip.h>
 
 #include "Names.h"
 
 namespace zoven::tool {
 
-constexpr std::array<Named<Tincta::GainFactor>, 5> kGainNames = {{
-    {"1x", Tincta::GainFactor::k1x},
-    {"3x", Tincta::GainFactor::k3x},
-    {"6x", Tincta::GainFactor::k6x},
-    {"9x", Tincta::GainFactor::k9x},
-    {"18x", Tincta::GainFactor::k18x},
-}};
+/// An enumerator's command-line name: its C++ name without the prefix
+/// ("k18x" is "18x", "kPulse25mA" is "25mA").
+constexpr const char* OptionName(const char* name) {
+  if (*name == 'k') {
+    ++name;
+  }
+  constexpr const char kPulse[] = "Pulse";
+  for (std::size_t i = 0; i + 1 < sizeof kPulse; ++i) {
+    if (name[i] != kPulse[i]) {
+      return name;
+    }
+  }
+  return name + sizeof kPulse - 1;
+}
 
-constexpr std::array<Named<Tincta::ColorResolution>, 6> kColorResolutionNames = {{
-    {"20bit", Tincta::ColorResolution::k20bit},
-    {"19bit", Tincta::ColorResolution::k19bit},
-    {"18bit", Tincta::ColorResolution::k18bit},
-    {"17bit", Tincta::ColorResolution::k17bit},
-    {"16bit", Tincta::ColorResolution::k16bit},
-    {"13bit", Tincta::ColorResolution::k13bit},
-}};
+/// Every enumerator of E with its command-line name, in declaration order,
+/// from the chip's rows (zoven/TinctaCodes.h).
+template <typename E>
+constexpr auto OptionNames() {
+  constexpr const auto& codes = chip::CodesOf(E{});
+  std::array<Named<E>, std::size(codes)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = Named<E>{OptionName(codes[i].name), static_cast<E>(codes[i].code)};
+  }
+  return names;
+}
 
-constexpr std::array<Named<Tincta::ColorMeasurementRate>, 7> kColorRateNames = {{
-    {"25ms", Tincta::ColorMeasurementRate::k25ms},
-    {"50ms", Tincta::ColorMeasurementRate::k50ms},
-    {"100ms", Tincta::ColorMeasurementRate::k100ms},
-    {"200ms", Tincta::ColorMeasurementRate::k200ms},
-    {"500ms", Tincta::ColorMeasurementRate::k500ms},
-    {"1000ms", Tincta::ColorMeasurementRate::k1000ms},
-    {"2000ms", Tincta::ColorMeasurementRate::k2000ms},
-}};
-
-constexpr std::array<Named<Tincta::ProximityResolution>, 4> kProximityResolutionNames = {{
-    {"8bit", Tincta::ProximityResolution::k8bit},
-    {"9bit", Tincta::ProximityResolution::k9bit},
-    {"10bit", Tincta::ProximityResolution::k10bit},
-    {"11bit", Tincta::ProximityResolution::k11bit},
-}};
-
-constexpr std::array<Named<Tincta::ProximityMeasurementRate>, 7> kProximityRateNames = {{
-    {"6ms", Tincta::ProximityMeasurementRate::k6ms},
-    {"12ms", Tincta::ProximityMeasurementRate::k12ms},
-    {"25ms", Tincta::ProximityMeasurementRate::k25ms},
-    {"50ms", Tincta::ProximityMeasurementRate::k50ms},
-    {"100ms", Tincta::ProximityMeasurementRate::k100ms},
-    {"200ms", Tincta::ProximityMeasurementRate::k200ms},
-    {"400ms", Tincta::ProximityMeasurementRate::k400ms},
-}};
-
-constexpr std::array<Named<Tincta::LEDPulseFrequency>, 5> kLedFrequencyNames = {{
-    {"60kHz", Tincta::LEDPulseFrequency::k60kHz},
-    {"70kHz", Tincta::LEDPulseFrequency::k70kHz},
-    {"80kHz", Tincta::LEDPulseFrequency::k80kHz},
-    {"90kHz", Tincta::LEDPulseFrequency::k90kHz},
-    {"100kHz", Tincta::LEDPulseFrequency::k100kHz},
-}};
-
-constexpr std::array<Named<Tincta::LEDCurrent>, 8> kLedCurrentNames = {{
-    {"2mA", Tincta::LEDCurrent::kPulse2mA},
-    {"5mA", Tincta::LEDCurrent::kPulse5mA},
-    {"10mA", Tincta::LEDCurrent::kPulse10mA},
-    {"25mA", Tincta::LEDCurrent::kPulse25mA},
-    {"50mA", Tincta::LEDCurrent::kPulse50mA},
-    {"75mA", Tincta::LEDCurrent::kPulse75mA},
-    {"100mA", Tincta::LEDCurrent::kPulse100mA},
-    {"125mA", Tincta::LEDCurrent::kPulse125mA},
-}};
+inline constexpr auto kGainNames = OptionNames<Tincta::GainFactor>();
+inline constexpr auto kColorResolutionNames = OptionNames<Tincta::ColorResolution>();
+inline constexpr auto kColorRateNames = OptionNames<Tincta::ColorMeasurementRate>();
+inline constexpr auto kProximityResolutionNames = OptionNames<Tincta::ProximityResolution>();
+inline constexpr auto kProximityRateNames = OptionNames<Tincta::ProximityMeasurementRate>();
+inline constexpr auto kLedFrequencyNames = OptionNames<Tincta::LEDPulseFrequency>();
+inline constexpr auto kLedCurrentNames = OptionNames<Tincta::LEDCurrent>();
 
 /// Settings to write; each group is written only when given, and whole:
 /// the sensor takes resolution and rate, and the LED's three values,

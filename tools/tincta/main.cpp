@@ -122,7 +122,7 @@ void AddSettings(CLI::App& app, SensorSettings& settings) {
   app.add_option_function<int>(
          "--pulses", [&settings](int pulses) { settings.pulses = pulses; },
          "LED pulses per measurement (with the LED options)")
-      ->check(WholeNumber(0, 255))
+      ->check(WholeNumber(ZOVEN_LED_PULSES_MIN, ZOVEN_LED_PULSES_MAX))
       ->group(group);
 }
 
