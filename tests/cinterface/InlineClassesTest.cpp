@@ -18,6 +18,7 @@
 #include <standin/Simulation.h>
 #include <zoven/TinctaInline.h>
 
+#include "../StartupWrites.h"
 #include "ChipOnPort.h"
 
 namespace zoven::testing {
@@ -47,9 +48,7 @@ class InlineTinctaTest : public ::testing::Test {
 TEST_F(InlineTinctaTest, ReadsAndConfiguresTheChip) {
   m_chip.SetCounts(300, 200, 100, 12, 1999);
   Tincta sensor(kPort);
-  EXPECT_THAT(m_chip.TakeWrites(), ElementsAre(Pair(0x00, 0x07), Pair(0x01, 0x1E), Pair(0x02, 32),
-                                               Pair(0x03, 0x1C), Pair(0x04, 0x12),
-                                               Pair(0x05, 0x01)));
+  EXPECT_EQ(m_chip.TakeWrites(), StartupWrites());
 
   EXPECT_EQ(sensor.GetRawColor(), RawColor(300, 200, 100, 12));
   ExpectSameColor(sensor.GetColor(), frc::Color(0.5, 1.0 / 3.0, 1.0 / 6.0));
@@ -106,9 +105,7 @@ TEST_F(InlineTinctaTest, RemembersSettingsAndRecovers) {
   EXPECT_TRUE(taken->status.resetFlag);
   m_chip.TakeWrites();
   EXPECT_TRUE(sensor.Reinitialize());
-  EXPECT_THAT(m_chip.TakeWrites(), ElementsAre(Pair(0x00, 0x07), Pair(0x01, 0x1E), Pair(0x02, 32),
-                                               Pair(0x03, 0x1C), Pair(0x04, 0x14),
-                                               Pair(0x05, 0x01)));
+  EXPECT_EQ(m_chip.TakeWrites(), StartupWrites(sensor.GetSettings()));
   taken = sensor.GetStatusSnapshot();
   ASSERT_TRUE(taken.has_value());
   EXPECT_FALSE(taken->status.resetFlag);

@@ -88,16 +88,11 @@ struct HardwareConstruction {
 };
 
 TEST_F(LifecycleTest, HardwareConstructionTraffic) {
-  const std::vector<TransferRecord> configured = {
-      ReadOf(Register::kDeviceID, {0xC2}),
-      WriteOf(Register::kMainControl, 0x07),
-      WriteOf(Register::kProximitySensorLED, 0x1E),
-      WriteOf(Register::kProximitySensorPulses, 0x20),
-      WriteOf(Register::kProximitySensorRate, 0x1C),
-      WriteOf(Register::kColorSensorRate, 0x12),
-      WriteOf(Register::kColorSensorGain, 0x01),
-      ReadOf(Register::kMainStatus, {0x20}),
-  };
+  std::vector<TransferRecord> configured = {ReadOf(Register::kDeviceID, {0xC2})};
+  for (const TransferRecord& write : StartupTransfers()) {
+    configured.push_back(write);
+  }
+  configured.push_back(ReadOf(Register::kMainStatus, {0x20}));
   std::vector<TransferRecord> writesFailing = configured;
   for (std::size_t i = 1; i + 1 < writesFailing.size(); ++i) {
     writesFailing[i].failed = true;
@@ -269,7 +264,7 @@ TEST_F(LifecycleTest, SensorsOnTwoPortsInHardwareTalkToTheirOwnChips) {
   Tincta onboard(frc::I2C::kOnboard);
   Tincta mxp(frc::I2C::kMXP);
 
-  EXPECT_EQ(m_chip->Transfers().size(), 8u);
+  EXPECT_EQ(m_chip->Transfers().size(), kStartupWriteCount + 2) << "identity, start-up, status";
   EXPECT_THAT(other->Transfers(), ElementsAre(ReadOf(Register::kDeviceID, {0xC3})));
   EXPECT_THAT(standin::GetDriverStationReports(), ElementsAre(kUnknown));
 

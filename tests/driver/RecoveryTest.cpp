@@ -153,14 +153,11 @@ TEST_F(RecoveryTest, ReinitializeRestoresTheUsersSettingsAfterAReset) {
 
   // Identity and status in one read, clearing the reset flag before the
   // writes; then the start-up writes in register order with the user's values.
-  EXPECT_THAT(m_chip->Transfers(),
-              ElementsAre(ReadOf(Register::kDeviceID, {0xC2, 0x20}),
-                          WriteOf(Register::kMainControl, 0x07),
-                          WriteOf(Register::kProximitySensorLED, 0x33),
-                          WriteOf(Register::kProximitySensorPulses, 0x07),
-                          WriteOf(Register::kProximitySensorRate, 0x0E),
-                          WriteOf(Register::kColorSensorRate, 0x40),
-                          WriteOf(Register::kColorSensorGain, 0x04)));
+  std::vector<TransferRecord> restore = {ReadOf(Register::kDeviceID, {0xC2, 0x20})};
+  for (const TransferRecord& write : StartupTransfers(sensor->GetSettings())) {
+    restore.push_back(write);
+  }
+  EXPECT_EQ(m_chip->Transfers(), restore);
   EXPECT_EQ(ConfigurationRegisters(*m_chip), kUserRegisters);
   EXPECT_FALSE(sensor->HasReset());
   EXPECT_THAT(standin::GetDriverStationReports(), IsEmpty());

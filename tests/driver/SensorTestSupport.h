@@ -21,6 +21,8 @@
 #include <zoven/Tincta.h>
 #include <zoven/emulator/SensorEmulator.h>
 
+#include "../StartupWrites.h"
+
 namespace zoven {
 
 inline void PrintTo(const Tincta::RawColor& c, std::ostream* os) {
@@ -69,6 +71,16 @@ inline TransferRecord FailedReadOf(Register reg, int count) {
 /// A write of one byte to reg.
 inline TransferRecord WriteOf(Register reg, uint8_t byte, bool failed = false) {
   return TransferRecord{standin::TransferKind::kWrite, Reg(reg), {byte}, failed, 1};
+}
+
+/// The start-up writes for settings (StartupWrites), as transfers.
+inline std::vector<TransferRecord> StartupTransfers(const Tincta::Settings& settings = {}) {
+  std::vector<TransferRecord> records;
+  for (const auto& [address, byte] : StartupWrites(settings)) {
+    records.push_back(TransferRecord{standin::TransferKind::kWrite, address,
+                                     {static_cast<uint8_t>(byte)}, false, 1});
+  }
+  return records;
 }
 
 /// The simulator's view of the sensor's device on port.

@@ -482,6 +482,70 @@ TEST_F(ReaderTest, PollingFasterThanTheChipPublishesNothingMeasuredBeforeASettin
   EXPECT_GE(first.measuredAt, At(450ms)) << "a whole chip period after the change";
 }
 
+// A change holds back only the measurement it changes: the other one is
+// published as it comes, and a colour measurement published while the
+// proximity is held brings no proximity of before the change along.
+TEST_F(ReaderTest, AChangeHoldsBackOnlyTheMeasurementItChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(Reader&)> change;
+    bool holdsColor;
+    bool holdsProximity;
+  };
+  const Case cases[] = {
+      {"gain", [](Reader& r) { r.SetGain(T::GainFactor::k9x); }, true, false},
+      {"colour rate",
+       [](Reader& r) {
+         r.ConfigureColorSensor(T::ColorResolution::k19bit, T::ColorMeasurementRate::k50ms);
+       },
+       true, false},
+      {"proximity rate",
+       [](Reader& r) {
+         r.ConfigureProximitySensor(T::ProximityResolution::k11bit,
+                                    T::ProximityMeasurementRate::k25ms);
+       },
+       false, true},
+      {"LED",
+       [](Reader& r) {
+         r.ConfigureProximitySensorLED(T::LEDPulseFrequency::k100kHz, T::LEDCurrent::kPulse50mA,
+                                       16);
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_chip->SetProximity(700);
+    auto reader = MakeReader();
+    reader->SetPeriod(kForever);
+    Settle(*reader);
+    // The chip measures colour at 200 ms and proximity every 50 ms; nobody
+    // reads it. Then the object comes closer, and the change is written.
+    m_time->Advance(250ms);
+    Settle(*reader);
+    const uint32_t proximityBefore = reader->GetReading().proximity;
+    m_chip->SetProximityInput(900);
+    ASSERT_NE(proximityBefore, 900u);
+    c.change(*reader);
+    Settle(*reader);
+    reader->SetPeriod(50ms);
+    Settle(*reader);
+
+    // Within a chip period of the change: the bits seen may be of before it.
+    const Reader::Reading held = Step(*reader);
+    EXPECT_EQ(held.sequence, c.holdsColor ? 0u : 1u);
+    EXPECT_EQ(held.proximity, c.holdsProximity ? proximityBefore : 900u);
+
+    // A whole chip period after it, both are published again.
+    const Reader::Reading later = StepUntil(*reader, [](const Reader::Reading& r) {
+      return r.sequence >= 1 && r.proximity == 900u;
+    });
+    EXPECT_GE(later.measuredAt, At(250ms)) << "the colour published is measured after the change";
+    if (c.holdsProximity) {
+      EXPECT_GE(m_time->Now(), At(450ms)) << "proximity held for a whole period";
+    }
+  }
+}
+
 // A restore is a settings change too: the chip measures at its power-on
 // settings while the restore's writes are under way (here, a bus slow enough
 // that the last write, the gain, comes a measurement late).
@@ -495,8 +559,9 @@ TEST_F(ReaderTest, PollingFasterThanTheChipPublishesNothingMeasuredBeforeARestor
   Settle(*reader);
 
   m_chip->PowerOnReset();
-  // The poll's status read, the restore's identity read, five writes; then the gain.
-  m_gate->HoldAfter(7);
+  // The poll's status read, the restore's identity read, main control and
+  // the groups before the gain; then the gain.
+  m_gate->HoldAfter(3 + chip::kGainGroup);
   const GatedDevice::ReleaseOnExit release{*m_gate};
   m_time->Advance(m_sleep.deadline - m_time->Now());
   ASSERT_TRUE(m_gate->WaitUntilHeld());

@@ -20,10 +20,14 @@
 #include "TargetFile.h"
 #include "Threshold.h"
 #include "ToolProcess.h"
+#include "../StartupWrites.h"
 #include "../SeasonPorts.h"
 
 namespace zoven::tool {
 namespace {
+
+using zoven::testing::AllOfThe;
+using zoven::testing::kStartupWriteCount;
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -125,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"failing_writes",
                   {"--fault", "fail-writes"},
                   0,
-                  {"identity 0xC2 accepted", "6 of the 6 default configuration writes failed",
+                  {"identity 0xC2 accepted",
+                   AllOfThe(kStartupWriteCount) + " default configuration writes failed",
                    "Status byte 0x20"}},
         ProbeCase{"simulated", {"--sim"}, 0, {"simulated device \"ZOVEN Tincta\"", "index 0"}},
         ProbeCase{"missing_device_file",

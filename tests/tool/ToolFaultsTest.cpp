@@ -23,10 +23,14 @@
 #include "DemoScene.h"
 #include "TargetFile.h"
 #include "ToolProcess.h"
+#include "../StartupWrites.h"
 #include "../SeasonPorts.h"
 
 namespace zoven::tool {
 namespace {
+
+using zoven::testing::AllOfThe;
+using zoven::testing::kStartupWriteCount;
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -513,8 +517,8 @@ TEST(ConfigurationWriteTest, FailedWritesAreNoSilentZeros) {
       RunTool({"--fault", "fail-writes", "read", "--count", "2", "--interval", "0"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(Unwrapped(run.err),
-              AllOf(::testing::StartsWith("tincta: warning: 6 of the 6 writes that start the "
-                                          "sensor failed"),
+              AllOf(::testing::StartsWith("tincta: warning: " + AllOfThe(kStartupWriteCount) +
+                                          " writes that start the sensor failed"),
                     HasSubstr("configuration writes failed before these readings")));
 }
 

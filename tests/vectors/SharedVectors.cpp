@@ -18,6 +18,7 @@
 #include <standin/Bus.h>
 #include <standin/Reports.h>
 #include <standin/Simulation.h>
+#include <zoven/TinctaChip.h>
 #include <zoven/TinctaReader.h>
 
 namespace zoven::vectors {
@@ -26,93 +27,33 @@ namespace {
 
 using T = Tincta;
 
+// Enumerators by the names the vectors use, their C++ names, from the chip's
+// rows (zoven/TinctaCodes.h).
 template <typename E>
-struct Named {
-  const char* name;
-  E value;
-};
-
-// Every enumerator by name, in declaration order, as the vectors name them.
-constexpr Named<T::Register> kRegisters[] = {
-    {"kMainControl", T::Register::kMainControl},
-    {"kProximitySensorLED", T::Register::kProximitySensorLED},
-    {"kProximitySensorPulses", T::Register::kProximitySensorPulses},
-    {"kProximitySensorRate", T::Register::kProximitySensorRate},
-    {"kColorSensorRate", T::Register::kColorSensorRate},
-    {"kColorSensorGain", T::Register::kColorSensorGain},
-    {"kDeviceID", T::Register::kDeviceID},
-    {"kMainStatus", T::Register::kMainStatus},
-    {"kProximityData", T::Register::kProximityData},
-    {"kDataInfrared", T::Register::kDataInfrared},
-    {"kDataGreen", T::Register::kDataGreen},
-    {"kDataBlue", T::Register::kDataBlue},
-    {"kDataRed", T::Register::kDataRed},
-};
-constexpr Named<T::GainFactor> kGains[] = {
-    {"k1x", T::GainFactor::k1x}, {"k3x", T::GainFactor::k3x},   {"k6x", T::GainFactor::k6x},
-    {"k9x", T::GainFactor::k9x}, {"k18x", T::GainFactor::k18x},
-};
-constexpr Named<T::LEDPulseFrequency> kFrequencies[] = {
-    {"k60kHz", T::LEDPulseFrequency::k60kHz}, {"k70kHz", T::LEDPulseFrequency::k70kHz},
-    {"k80kHz", T::LEDPulseFrequency::k80kHz}, {"k90kHz", T::LEDPulseFrequency::k90kHz},
-    {"k100kHz", T::LEDPulseFrequency::k100kHz},
-};
-constexpr Named<T::LEDCurrent> kCurrents[] = {
-    {"kPulse2mA", T::LEDCurrent::kPulse2mA},     {"kPulse5mA", T::LEDCurrent::kPulse5mA},
-    {"kPulse10mA", T::LEDCurrent::kPulse10mA},   {"kPulse25mA", T::LEDCurrent::kPulse25mA},
-    {"kPulse50mA", T::LEDCurrent::kPulse50mA},   {"kPulse75mA", T::LEDCurrent::kPulse75mA},
-    {"kPulse100mA", T::LEDCurrent::kPulse100mA}, {"kPulse125mA", T::LEDCurrent::kPulse125mA},
-};
-constexpr Named<T::ProximityResolution> kProximityResolutions[] = {
-    {"k8bit", T::ProximityResolution::k8bit},
-    {"k9bit", T::ProximityResolution::k9bit},
-    {"k10bit", T::ProximityResolution::k10bit},
-    {"k11bit", T::ProximityResolution::k11bit},
-};
-constexpr Named<T::ProximityMeasurementRate> kProximityRates[] = {
-    {"k6ms", T::ProximityMeasurementRate::k6ms},     {"k12ms", T::ProximityMeasurementRate::k12ms},
-    {"k25ms", T::ProximityMeasurementRate::k25ms},   {"k50ms", T::ProximityMeasurementRate::k50ms},
-    {"k100ms", T::ProximityMeasurementRate::k100ms},
-    {"k200ms", T::ProximityMeasurementRate::k200ms},
-    {"k400ms", T::ProximityMeasurementRate::k400ms},
-};
-constexpr Named<T::ColorResolution> kColorResolutions[] = {
-    {"k20bit", T::ColorResolution::k20bit}, {"k19bit", T::ColorResolution::k19bit},
-    {"k18bit", T::ColorResolution::k18bit}, {"k17bit", T::ColorResolution::k17bit},
-    {"k16bit", T::ColorResolution::k16bit}, {"k13bit", T::ColorResolution::k13bit},
-};
-constexpr Named<T::ColorMeasurementRate> kColorRates[] = {
-    {"k25ms", T::ColorMeasurementRate::k25ms},     {"k50ms", T::ColorMeasurementRate::k50ms},
-    {"k100ms", T::ColorMeasurementRate::k100ms},   {"k200ms", T::ColorMeasurementRate::k200ms},
-    {"k500ms", T::ColorMeasurementRate::k500ms},   {"k1000ms", T::ColorMeasurementRate::k1000ms},
-    {"k2000ms", T::ColorMeasurementRate::k2000ms},
-};
-
-template <typename E, std::size_t N>
-E Parse(const Named<E> (&table)[N], const std::string& name) {
-  for (const auto& entry : table) {
+E Parse(const std::string& name) {
+  for (const chip::NamedCode& entry : chip::CodesOf(E{})) {
     if (name == entry.name) {
-      return entry.value;
+      return static_cast<E>(entry.code);
     }
   }
   throw std::invalid_argument("unknown enumerator " + name);
 }
 
-template <typename E, std::size_t N>
-std::string NameOf(const Named<E> (&table)[N], E value) {
-  for (const auto& entry : table) {
-    if (entry.value == value) {
+template <typename E>
+std::string NameOf(E value) {
+  for (const chip::NamedCode& entry : chip::CodesOf(E{})) {
+    if (entry.code == static_cast<int>(value)) {
       return entry.name;
     }
   }
   return "?";
 }
 
-template <typename E, std::size_t N>
-std::vector<std::string> Codes(const Named<E> (&table)[N]) {
+template <typename E>
+std::vector<std::string> Codes() {
   std::vector<std::string> codes;
-  for (const auto& entry : table) {
-    codes.push_back(std::string(entry.name) + "=" + std::to_string(static_cast<int>(entry.value)));
+  for (const chip::NamedCode& entry : chip::CodesOf(E{})) {
+    codes.push_back(std::string(entry.name) + "=" + std::to_string(entry.code));
   }
   return codes;
 }
@@ -157,14 +98,14 @@ std::string Number(double value) {
 template <typename Target>
 bool CallSetting(Target& t, const std::string& operation, const std::vector<std::string>& args) {
   if (operation == "setGain") {
-    t.SetGain(Parse(kGains, args.at(0)));
+    t.SetGain(Parse<T::GainFactor>(args.at(0)));
   } else if (operation == "configureColorSensor") {
-    t.ConfigureColorSensor(Parse(kColorResolutions, args.at(0)), Parse(kColorRates, args.at(1)));
+    t.ConfigureColorSensor(Parse<T::ColorResolution>(args.at(0)), Parse<T::ColorMeasurementRate>(args.at(1)));
   } else if (operation == "configureProximitySensor") {
-    t.ConfigureProximitySensor(Parse(kProximityResolutions, args.at(0)),
-                               Parse(kProximityRates, args.at(1)));
+    t.ConfigureProximitySensor(Parse<T::ProximityResolution>(args.at(0)),
+                               Parse<T::ProximityMeasurementRate>(args.at(1)));
   } else if (operation == "configureProximitySensorLED") {
-    t.ConfigureProximitySensorLED(Parse(kFrequencies, args.at(0)), Parse(kCurrents, args.at(1)),
+    t.ConfigureProximitySensorLED(Parse<T::LEDPulseFrequency>(args.at(0)), Parse<T::LEDCurrent>(args.at(1)),
                                   static_cast<uint8_t>(std::stoi(args.at(2))));
   } else {
     return false;
@@ -305,33 +246,38 @@ std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, b
 }
 
 std::string SettingsText(const Tincta::Settings& settings) {
-  return NameOf(kGains, settings.gain) + " " + NameOf(kFrequencies, settings.ledFrequency) + " " +
-         NameOf(kCurrents, settings.ledCurrent) + " " + std::to_string(settings.ledPulses) + " " +
-         NameOf(kProximityResolutions, settings.proximityResolution) + " " +
-         NameOf(kProximityRates, settings.proximityRate) + " " +
-         NameOf(kColorResolutions, settings.colorResolution) + " " +
-         NameOf(kColorRates, settings.colorRate);
+  return NameOf(settings.gain) + " " + NameOf(settings.ledFrequency) + " " +
+         NameOf(settings.ledCurrent) + " " + std::to_string(settings.ledPulses) + " " +
+         NameOf(settings.proximityResolution) + " " +
+         NameOf(settings.proximityRate) + " " +
+         NameOf(settings.colorResolution) + " " +
+         NameOf(settings.colorRate);
 }
 
 Tincta::Settings SettingsWithRates(const std::string& colorResolution,
                                    const std::string& colorRate,
                                    const std::string& proximityRate) {
   Tincta::Settings settings;
-  settings.colorResolution = Parse(kColorResolutions, colorResolution);
-  settings.colorRate = Parse(kColorRates, colorRate);
-  settings.proximityRate = Parse(kProximityRates, proximityRate);
+  settings.colorResolution = Parse<T::ColorResolution>(colorResolution);
+  settings.colorRate = Parse<T::ColorMeasurementRate>(colorRate);
+  settings.proximityRate = Parse<T::ProximityMeasurementRate>(proximityRate);
   return settings;
 }
 
+std::vector<std::string> EnumerationNames() {
+  std::vector<std::string> names = {"Register"};
+#define ZOVEN_VECTOR_NAME(Name, list) names.emplace_back(#Name);
+  ZOVEN_CONFIG_ENUMERATIONS(ZOVEN_VECTOR_NAME)
+#undef ZOVEN_VECTOR_NAME
+  return names;
+}
+
 std::vector<std::string> EnumeratorCodes(const std::string& enumeration) {
-  if (enumeration == "Register") return Codes(kRegisters);
-  if (enumeration == "GainFactor") return Codes(kGains);
-  if (enumeration == "LEDPulseFrequency") return Codes(kFrequencies);
-  if (enumeration == "LEDCurrent") return Codes(kCurrents);
-  if (enumeration == "ProximityResolution") return Codes(kProximityResolutions);
-  if (enumeration == "ProximityMeasurementRate") return Codes(kProximityRates);
-  if (enumeration == "ColorResolution") return Codes(kColorResolutions);
-  if (enumeration == "ColorMeasurementRate") return Codes(kColorRates);
+  if (enumeration == "Register") return Codes<T::Register>();
+#define ZOVEN_VECTOR_CODES(Name, list) \
+  if (enumeration == #Name) return Codes<T::Name>();
+  ZOVEN_CONFIG_ENUMERATIONS(ZOVEN_VECTOR_CODES)
+#undef ZOVEN_VECTOR_CODES
   return {};
 }
 

@@ -89,6 +89,8 @@ std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, b
 /// The enumerators of the public enumeration named enumeration, as
 /// "name=code" in declaration order; empty for an unknown enumeration.
 std::vector<std::string> EnumeratorCodes(const std::string& enumeration);
+/// The enumerations EnumeratorCodes knows, in the chip header's order.
+std::vector<std::string> EnumerationNames();
 
 /// Settings as the log writes them: enumerator names in declaration order.
 std::string SettingsText(const Tincta::Settings& settings);

@@ -1,5 +1,6 @@
 // The vectors shared with the Java library's tests.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -137,7 +138,13 @@ TEST(SharedVectorsTest, EnumerationCodes) {
     expected[line.given.at(0)].push_back(line.given.at(1) + "=" +
                                          std::to_string(Hex(line.given.at(2))));
   }
-  EXPECT_EQ(expected.size(), 8u);
+  std::vector<std::string> named;
+  for (const auto& entry : expected) {
+    named.push_back(entry.first);
+  }
+  std::vector<std::string> known = EnumerationNames();
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(named, known) << "every enumeration has its codes in the vectors";
   for (const auto& [enumeration, codes] : expected) {
     EXPECT_EQ(EnumeratorCodes(enumeration), codes) << enumeration;
   }
