@@ -212,6 +212,23 @@ TEST(SharedVectorsTest, Defaults) {
   EXPECT_EQ(writes, expected);
 }
 
+// The C++ table is the one the others follow: each group's register, the
+// measurements a change of it holds back, and its name, in table order.
+TEST(SharedVectorsTest, SettingGroupsInTableOrder) {
+  const std::vector<Line> lines = Vectors().Lines("group");
+  ASSERT_EQ(lines.size(), chip::kConfigGroupCount);
+  const char* const kMeasurements[] = {"none", "colour", "proximity", "colour+proximity"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(lines[i].number));
+    const chip::ConfigGroup& group = chip::kConfigGroups[i];
+    ASSERT_EQ(lines[i].given, std::vector<std::string>{std::to_string(i)});
+    EXPECT_EQ(Hex(lines[i].expected.at(0)), group.address);
+    EXPECT_EQ(lines[i].expected.at(1), kMeasurements[group.changes & chip::kEveryMeasurement]);
+    const std::vector<std::string> name(lines[i].expected.begin() + 2, lines[i].expected.end());
+    EXPECT_EQ(Join(name), group.name);
+  }
+}
+
 TEST(SharedVectorsTest, ReaderBatchesGoOutInTableOrder) {
   const std::vector<Line> lines = Vectors().Lines("batch");
   EXPECT_FALSE(lines.empty());
