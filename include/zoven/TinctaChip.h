@@ -197,7 +197,9 @@ enum class LEDCurrent : int { ZOVEN_LED_CURRENT_CODES(ZOVEN_CODE_ENUMERATOR) };
 enum class ProximityResolution : int { ZOVEN_PROXIMITY_RESOLUTION_CODES(ZOVEN_CODE_ENUMERATOR) };
 
 /// Time between proximity measurements (bits 0-2 of kProximitySensorRate).
-enum class ProximityMeasurementRate : int { ZOVEN_PROXIMITY_MEASUREMENT_RATE_CODES(ZOVEN_CODE_ENUMERATOR) };
+enum class ProximityMeasurementRate : int {
+  ZOVEN_PROXIMITY_MEASUREMENT_RATE_CODES(ZOVEN_CODE_ENUMERATOR)
+};
 
 /// Resolution and integration time of the colour channels (bits 4-6 of
 /// kColorSensorRate); more bits take longer to integrate, and the counts of
@@ -208,7 +210,9 @@ enum class ColorResolution : int { ZOVEN_COLOR_RESOLUTION_CODES(ZOVEN_CODE_ENUME
 /// Time between colour measurements (bits 0-2 of kColorSensorRate). The
 /// measurement takes longer when the integration time is longer (see
 /// LightPeriod).
-enum class ColorMeasurementRate : int { ZOVEN_COLOR_MEASUREMENT_RATE_CODES(ZOVEN_CODE_ENUMERATOR) };
+enum class ColorMeasurementRate : int {
+  ZOVEN_COLOR_MEASUREMENT_RATE_CODES(ZOVEN_CODE_ENUMERATOR)
+};
 
 /// @name Enumerators by name
 /// Each configuration enumeration's enumerators, in declaration order, from
@@ -225,16 +229,17 @@ struct NamedCode {
 /// Expands a row of zoven/TinctaCodes.h to a NamedCode.
 #define ZOVEN_CODE_NAMED(name, cName, code) NamedCode{#name, code},
 /// The NamedCode array kNameCodes of an enumeration, and CodesOf(Name) for it.
-#define ZOVEN_CODE_TABLE(Name, list)                                               \
-  inline constexpr NamedCode k##Name##Codes[] = {list(ZOVEN_CODE_NAMED)}; /**< The enumeration's enumerators. */ \
-  /** The enumeration's enumerators, chosen by its type. */                       \
+#define ZOVEN_CODE_TABLE(Name, list)                                                      \
+  /** The enumeration's enumerators. */                                                  \
+  inline constexpr NamedCode k##Name##Codes[] = {list(ZOVEN_CODE_NAMED)};                 \
+  /** The enumeration's enumerators, chosen by its type. */                              \
   constexpr const auto& CodesOf(Name) { return k##Name##Codes; }
 ZOVEN_CODE_TABLE(Register, ZOVEN_REGISTER_CODES)
 ZOVEN_CONFIG_ENUMERATIONS(ZOVEN_CODE_TABLE)
 #undef ZOVEN_CODE_TABLE
 #undef ZOVEN_CODE_NAMED
 
-/// The enumerator of Enum with this code, if there is one.
+/// True when Enum has an enumerator with this code.
 template <typename Enum>
 constexpr bool IsCode(int code) {
   for (const NamedCode& named : CodesOf(Enum{})) {
@@ -515,12 +520,12 @@ enum Measurement : uint8_t {
 
 /// One setting group: a register and everything about the settings it holds.
 struct ConfigGroup {
-  int address;                                         ///< The register written: any, interrupt registers included.
+  int address;  ///< The register written: any, the interrupt registers included.
   uint8_t (*encode)(const Settings&);                  ///< Its byte for some settings.
   void (*take)(const Settings& from, Settings& into);  ///< Copy its fields.
-  void (*normalise)(Settings&);  ///< Bring its fields into what the chip keeps.
-  uint8_t changes;               ///< The Measurement bits a new value changes.
-  const char* name;              ///< Its name in text (the tool, tests).
+  void (*normalise)(Settings&);                        ///< Keep its fields to what the chip keeps.
+  uint8_t changes;                                     ///< The Measurement bits a change alters.
+  const char* name;                                    ///< Its name in text (vectors, tests).
   /// True when a and b put the same byte in the register.
   constexpr bool Same(const Settings& a, const Settings& b) const { return encode(a) == encode(b); }
   /// Change settings as a setter asks (change sets this group's fields),
