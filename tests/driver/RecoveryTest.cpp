@@ -191,7 +191,7 @@ TEST_F(RecoveryTest, ReinitializeWithAFailedWriteSaysSoAndWritesTheRest) {
   m_chip->ClearTransfers();
   m_chip->SetFailWrites(true);
   EXPECT_FALSE(sensor->Reinitialize());
-  EXPECT_EQ(m_chip->Transfers().size(), 7u) << "the read and all six writes";
+  EXPECT_EQ(m_chip->Transfers().size(), 1 + kStartupWriteCount) << "the read and every write";
 
   // The settings survive the failure, and a second call completes the job.
   m_chip->SetFailWrites(false);
