@@ -109,6 +109,7 @@ if [ -z "$wpilib" ]; then
   echo "platform headers: skipped (set TINCTA_WPILIB_SOURCE to a WPILib source tree to check against its headers)"
   exit 0
 fi
+ensure_packages "${STANDIN_PACKAGES[@]}"
 [ -d "$wpilib/wpilibc/src/main/native/include" ] ||
   die "no $wpilib/wpilibc/src/main/native/include: TINCTA_WPILIB_SOURCE must be a WPILib source tree"
 season="${TINCTA_WPILIB_SEASON:-}"

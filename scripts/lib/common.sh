@@ -27,9 +27,14 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $cmd -qq || die "could not install: ${missing[*]}"
 }
 
+# What the platform stand-in needs besides a compiler, in every build of it
+# (native or cross): {fmt}'s headers, which it carries from the 2022 season
+# (platform/GatherHeaders.cmake).
+STANDIN_PACKAGES=(libfmt-dev)
+
 # The packages every native build needs.
 HOST_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-               libcli11-dev nlohmann-json3-dev libxml2-utils python3)
+               libcli11-dev nlohmann-json3-dev libxml2-utils python3 "${STANDIN_PACKAGES[@]}")
 
 # pe_imports DLL: what a Windows DLL or program imports, one "DLL FUNCTION"
 # line per function (llvm-objdump; Debian: llvm-14).

@@ -8,6 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build file googletest libcli11-dev nlohmann-json3-dev \
+                "${STANDIN_PACKAGES[@]}" \
                 g++-arm-linux-gnueabi binutils-arm-linux-gnueabi \
                 g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user
 cd "$TINCTA_ROOT"

@@ -4,7 +4,8 @@
 # then the docs' C++ snippets for 2027 against a 2027 install.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
-ensure_packages cmake ninja-build g++ doxygen libxml2-utils python3 libcli11-dev nlohmann-json3-dev
+ensure_packages cmake ninja-build g++ doxygen libxml2-utils python3 libcli11-dev nlohmann-json3-dev \
+                "${STANDIN_PACKAGES[@]}"
 cd "$TINCTA_ROOT"
 # A build folder of its own that configures only the libraries: nothing is
 # compiled, the docs target only runs doxygen.

@@ -21,7 +21,7 @@ skip() {
 [ "$(uname -s)" = Linux ] || skip "needs a Linux host"
 [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] || skip "needs an amd64 Debian host for the stock amd64 kernel"
 
-ensure_packages cmake ninja-build g++
+ensure_packages cmake ninja-build g++ "${STANDIN_PACKAGES[@]}"
 (ensure_packages qemu-system-x86 qemu-system-data busybox-static cpio xz-utils) ||
   skip "qemu, busybox-static or cpio missing and not installable here"
 qemu-system-x86_64 --version >/dev/null 2>&1 || skip "qemu-system-x86_64 does not run here"

@@ -8,6 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages cmake ninja-build file googletest libcli11-dev nlohmann-json3-dev \
+                "${STANDIN_PACKAGES[@]}" \
                 g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
                 wine wine64 clang-14 lld-14 llvm-14 libc++-14-dev libwine-dev
 cd "$TINCTA_ROOT"

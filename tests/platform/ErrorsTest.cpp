@@ -1,11 +1,25 @@
-// frc/Errors.h's reports (from 2022) and the {fmt} subset under them: what
-// the driver station receives, and format strings the subset cannot fill.
+// frc/Errors.h's reports (from 2022; wpi/system/Errors.hpp's in 2027) and
+// the {fmt} under them: what the driver station receives, formatted as {fmt}
+// formats it, and what a format string that does not fit its arguments does.
 
+#if __has_include(<wpi/system/Errors.hpp>)
+#include <wpi/hal/DriverStation.h>
+#include <wpi/system/Errors.hpp>
+
+// 2027's reports under the names of 2022 to 2026.
+namespace frc {
+using wpi::ReportError;
+namespace err = wpi::err;
+namespace warn = wpi::warn;
+}  // namespace frc
+#define FRC_ReportError WPILIB_ReportError
+#define FRC_ReportWarning WPILIB_ReportWarning
+#else
 #include <frc/Errors.h>
 #include <hal/DriverStation.h>
+#endif
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -75,57 +89,52 @@ TEST_F(ErrorsTest, NegativeCodesReachTheDriverStationAsErrorsPositiveAsWarnings)
             "Error: Error: lost\nWarning: Warning: late\n");
 }
 
-TEST(FormatTest, FillsEachFieldAsFmtWritesIt) {
-  const char unterminated[4] = {'a', 'b', 'c', 'd'};  // read up to its end, no further
-  const char terminatedEarly[8] = "ab";
-  const struct {
-    std::string expected;
-    std::string actual;
-  } cases[] = {
-      {"a b c", fmt::format("{} {} {}", "a", std::string("b"), 'c')},
-      {"{x} }", fmt::format("{{{}}} }}", "x")},
-      {"true false", fmt::format("{} {}", true, false)},
-      {"-7 42 255", fmt::format("{} {} {}", -7, 42U, static_cast<uint8_t>(255))},
-      {"-9223372036854775808 18446744073709551615",
-       fmt::format("{} {}", std::numeric_limits<int64_t>::min(),
-                   std::numeric_limits<uint64_t>::max())},
-      {"0.1 0.1 1 -2.25 100", fmt::format("{} {} {} {} {}", 0.1, 0.1f, 1.0, -2.25, 100.0)},
-      {"0.0001 1e-05 1.5e-07", fmt::format("{} {} {}", 0.0001, 0.00001, 1.5e-7)},
-      {"1000000000000000 1e+16 1.2345e+20", fmt::format("{} {} {}", 1e15, 1e16, 1.2345e20)},
-      {"0.30000000000000004 1.7976931348623157e+308",
-       fmt::format("{} {}", 0.1 + 0.2, std::numeric_limits<double>::max())},
-      {"0 -0 inf -inf nan",
-       fmt::format("{} {} {} {} {}", 0.0, -0.0, std::numeric_limits<double>::infinity(),
-                   -std::numeric_limits<double>::infinity(),
-                   std::numeric_limits<double>::quiet_NaN())},
-      {"0x0 0x10", fmt::format("{} {}", nullptr, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(16)))},
-      {"extra arguments are left out", fmt::format("extra arguments are left out", 1, 2)},
-      {"abcd|ab", fmt::format("{}|{}", unterminated, terminatedEarly)},
+TEST_F(ErrorsTest, ReportsAreFormattedAsFmtFormats) {
+  // The fields that teams' reports use: a precision, an index, a width.
+  // A literal format goes through FMT_STRING in the seasons whose macros wrap it.
+  const double volts = 12.3456;
+  const std::string name = "arm";
+  FRC_ReportError(frc::err::Error, "{:.2f} V", volts);
+  FRC_ReportError(frc::err::Error, "{0} at {1}, {0} again", name, 3);
+  FRC_ReportError(frc::err::Error, "[{:>5}]", 42);
+  // The same formats given at run time, and the rest of the field syntax.
+  const auto report = [](std::string_view format, const auto&... args) {
+    frc::ReportError(frc::warn::Warning, __FILE__, __LINE__, __FUNCTION__, format, args...);
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.actual, c.expected);
-  }
+  const char terminatedEarly[8] = "ab";  // a C string: up to its NUL
+  report("{:.2f}|{:.0f}|{:e}", 2.0 / 3.0, 2.5, 1500.0);
+  report("{1}-{0}", "a", "b");
+  report("{:>5}|{:<5}|{:^5}|{:*^7}", 1, "ab", 'c', "mid");
+  report("{:#x} {:08.3f} {:+d}", 255, -3.14159, 7);
+  report("{} {} {} {}", 0.1, 0.1f, 1e16, -0.0);
+  report("{} {} {}", true, std::string_view("view"), terminatedEarly);
+  report("{{{}}}", "braces");
+  EXPECT_THAT(standin::GetDriverStationReports(),
+              ElementsAre("Error: 12.35 V", "Error: arm at 3, arm again", "Error: [   42]",
+                          "Warning: 0.67|2|1.500000e+03", "Warning: b-a",
+                          "Warning:     1|ab   |  c  |**mid**", "Warning: 0xff -003.142 +7",
+                          "Warning: 0.1 0.1 1e+16 -0", "Warning: true view ab",
+                          "Warning: {braces}"));
 }
 
-TEST(FormatTest, FormatStringsItCannotFillThrowAndLeaveTheReportUnsent) {
-  standin::ClearDriverStationReports();
+TEST_F(ErrorsTest, FormatStringsThatDoNotFitTheirArgumentsThrowAndLeaveTheReportUnsent) {
   const char* const missing = nullptr;
   const char* const formats[] = {
       "{} and {}",  // more fields than arguments
-      "{0}",        // indexes are not supported
-      "{:.2f}",     // nor a precision after a colon
+      "{1}",        // an index past the arguments
+      "{0} {}",     // an index, then none
+      "{:d}",       // a number's type for text
       "open {",
       "{",
       "close } alone",
   };
   for (const char* format : formats) {
     SCOPED_TRACE(format);
-    EXPECT_THROW(fmt::format(format, 1.5), fmt::format_error);
-    EXPECT_THROW(frc::ReportError(frc::err::Error, __FILE__, __LINE__, __FUNCTION__, format, 1.5),
+    EXPECT_THROW(frc::ReportError(frc::err::Error, __FILE__, __LINE__, __FUNCTION__, format, "x"),
                  fmt::format_error);
   }
-  EXPECT_THROW(fmt::format("{}", missing), fmt::format_error);
-  EXPECT_THROW(fmt::format(missing), fmt::format_error);
+  EXPECT_THROW(frc::ReportError(frc::err::Error, __FILE__, __LINE__, __FUNCTION__, "{}", missing),
+               fmt::format_error);
   EXPECT_TRUE(standin::GetDriverStationReports().empty());
 }
 
