@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "DriverStationReport.h"
@@ -24,6 +26,22 @@ uint32_t SimulatedCount(double value) {
     return UINT32_MAX;
   }
   return static_cast<uint32_t>(value);
+}
+
+// The port of the multiplexer a sensor is built on, once its channel is
+// known to exist: checked before anything is opened.
+platform::Port PortOnMux(const I2CMux& mux, int channel) {
+  if (!mux::IsValidChannel(channel)) {
+    throw std::invalid_argument("Tincta: multiplexer channel " + std::to_string(channel) +
+                                " is outside the range 0 to 7");
+  }
+  return mux.GetPort();
+}
+
+// A transfer (a lambda) behind the plain function the multiplexer calls.
+template <typename Transfer>
+bool CallTransfer(void* transfer) {
+  return (*static_cast<Transfer*>(transfer))();
 }
 
 #if defined(_WIN32) || defined(__CYGWIN__)
@@ -83,6 +101,20 @@ const double Tincta::Cmatrix[9] = {
 
 Tincta::Tincta(platform::Port port)
     : m_i2c(port, kAddress), m_simDevice(kSimDeviceName, static_cast<int>(port), kAddress) {
+  Start();
+}
+
+Tincta::Tincta(const I2CMux& mux, int channel)
+    : m_i2c(PortOnMux(mux, channel), kAddress),
+      m_simDevice(mux::SimDeviceName(kSimDeviceName, static_cast<int>(mux.GetPort()),
+                                     mux.GetAddress(), channel)
+                      .c_str()),
+      m_mux(mux),
+      m_muxChannel(channel) {
+  Start();
+}
+
+void Tincta::Start() {
   if (m_simDevice) {
     // A value the platform does not create stays invalid; the readings then
     // fall back as each one documents.
@@ -102,6 +134,28 @@ Tincta::Tincta(platform::Port port)
 }
 
 Tincta::~Tincta() = default;
+
+template <typename Transfer>
+bool Tincta::Route(Transfer& transfer) {
+  if (!m_mux.m_shared) {
+    return transfer();
+  }
+  return m_mux.Transfer(m_muxChannel, &CallTransfer<Transfer>, &transfer);
+}
+
+bool Tincta::Read(Register reg, int count, uint8_t* data) {
+  auto transfer = [&] { return m_i2c.Read(Address(reg), count, data); };
+  const bool failed = Route(transfer);
+  m_connected.store(!failed, std::memory_order_relaxed);
+  return failed;
+}
+
+bool Tincta::Write(int address, uint8_t data) {
+  auto transfer = [&] { return m_i2c.Write(address, data); };
+  const bool failed = Route(transfer);
+  m_connected.store(!failed, std::memory_order_relaxed);
+  return failed;
+}
 
 bool Tincta::CheckDeviceID() {
   uint8_t id = 0;

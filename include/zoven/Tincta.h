@@ -17,6 +17,7 @@
 
 #include "zoven/CIEColor.h"
 #include "zoven/Export.h"
+#include "zoven/I2CMux.h"
 #include "zoven/TinctaChip.h"
 
 // Up to the 2021 season the sensor keeps WPILib's error state, as WPILib's
@@ -60,7 +61,9 @@ class TINCTA_API Tincta {
   /// The identity byte the device-ID register holds.
   static constexpr uint8_t kExpectedDeviceID = chip::kExpectedDeviceID;
 
-  /// Name of the simulated device (index: the port, channel: kAddress).
+  /// Name of the simulated device (index: the port, channel: kAddress); a
+  /// sensor behind a multiplexer gets "ZOVEN Tincta[port,address,channel]"
+  /// (mux::SimDeviceName).
   static constexpr const char* kSimDeviceName = chip::kSimDeviceName;
   /// Simulated red count.
   static constexpr const char* kSimRedName = chip::kSimRedName;
@@ -209,6 +212,11 @@ class TINCTA_API Tincta {
   /// reports a missing or foreign device to the driver station and, when the
   /// device is ours, writes the default configuration.
   explicit Tincta(platform::Port port);
+  /// Open the sensor on channel (0 to 7) of a multiplexer, as the port
+  /// constructor does; every transfer selects the channel first when it is not
+  /// the one selected. A channel outside 0 to 7 throws std::invalid_argument,
+  /// before any bus traffic.
+  Tincta(const I2CMux& mux, int channel);
   virtual ~Tincta();
 
   Tincta(const Tincta&) = delete;
@@ -307,19 +315,21 @@ class TINCTA_API Tincta {
   // The bus address of reg: its 8-bit value, widened to int.
   static constexpr int Address(Register reg) { return chip::Address(reg); }
 
-  // One read of count bytes from reg onward; true when the transfer failed.
-  bool Read(Register reg, int count, uint8_t* data) {
-    const bool failed = m_i2c.Read(Address(reg), count, data);
-    m_connected.store(!failed, std::memory_order_relaxed);
-    return failed;
-  }
+  // One read of count bytes from reg onward, through the multiplexer when
+  // there is one; true when the transfer failed.
+  bool Read(Register reg, int count, uint8_t* data);
 
-  // One write of a byte to the register at address; true when the transfer failed.
-  bool Write(int address, uint8_t data) {
-    const bool failed = m_i2c.Write(address, data);
-    m_connected.store(!failed, std::memory_order_relaxed);
-    return failed;
-  }
+  // One write of a byte to the register at address, as Read; true when the
+  // transfer failed.
+  bool Write(int address, uint8_t data);
+
+  // Run transfer (true when it failed) on the bus, through the multiplexer's
+  // selection when the sensor is behind one; true when it failed.
+  template <typename Transfer>
+  bool Route(Transfer& transfer);
+
+  // The constructors' common part, once the channel and device exist.
+  void Start();
 
   // Write group's register from wanted, and remember wanted's part of it when
   // the write succeeded, or always in simulation; true when it failed.
@@ -358,6 +368,8 @@ class TINCTA_API Tincta {
   platform::SimDouble m_simProx;
   Settings m_settings;
   std::atomic<bool> m_connected{false};
+  I2CMux m_mux;           // no multiplexer when the sensor is wired to the port
+  int m_muxChannel = -1;  // the sensor's channel on m_mux
 };
 
 }  // namespace zoven
