@@ -10,9 +10,11 @@
 
 namespace zoven {
 
-class I2CMux::Shared {
+namespace detail {
+
+class MuxState {
  public:
-  Shared(platform::Port port, int address) : m_i2c(port, address), m_port(port), m_address(address) {}
+  MuxState(platform::Port port, int address) : m_i2c(port, address), m_port(port), m_address(address) {}
 
   platform::Port Port() const { return m_port; }
   int Address() const { return m_address; }
@@ -49,13 +51,15 @@ class I2CMux::Shared {
   int m_selected = kUnknown;  // the channel the switch has, as far as we know
 };
 
+}  // namespace detail
+
 namespace {
 
 // Every live multiplexer by (port, address), so that handles made separately
 // for one switch share its lock and selection.
 struct Registry {
   std::mutex mutex;
-  std::map<std::pair<int, int>, std::weak_ptr<I2CMux::Shared>> muxes;
+  std::map<std::pair<int, int>, std::weak_ptr<detail::MuxState>> muxes;
 };
 
 Registry& TheRegistry() {
@@ -86,10 +90,10 @@ I2CMux::I2CMux(platform::Port port, int address) {
   CheckedAddress(address);
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
-  std::weak_ptr<Shared>& entry = registry.muxes[{static_cast<int>(port), address}];
+  std::weak_ptr<detail::MuxState>& entry = registry.muxes[{static_cast<int>(port), address}];
   m_shared = entry.lock();
   if (!m_shared) {
-    m_shared = std::make_shared<Shared>(port, address);
+    m_shared = std::make_shared<detail::MuxState>(port, address);
     entry = m_shared;
   }
 }

@@ -17,6 +17,10 @@
 
 namespace zoven {
 
+namespace detail {
+class MuxState;
+}  // namespace detail
+
 /// An I2C multiplexer: an 8-channel switch at 0x70 to 0x77 that connects the
 /// controller's bus to the channels set in a one-byte mask. Several sensors,
 /// all at 0x52, sit on its channels, each built with Tincta(mux, channel).
@@ -60,9 +64,6 @@ class TINCTA_API I2CMux {
   /// The multiplexer's 7-bit address.
   int GetAddress() const;
 
-  /// The multiplexer's state shared by its handles and sensors.
-  class Shared;
-
  private:
   friend class Tincta;
 
@@ -74,7 +75,8 @@ class TINCTA_API I2CMux {
   // when the selection or the transfer failed; either forgets the selection.
   bool Transfer(int channel, bool (*transfer)(void* context), void* context) const;
 
-  std::shared_ptr<Shared> m_shared;
+  // Shared by the handles and sensors of one multiplexer.
+  std::shared_ptr<detail::MuxState> m_shared;
 };
 
 }  // namespace zoven

@@ -13,7 +13,7 @@ lib=${2:?usage: check-exports.sh elf-arm|elf-aarch64|pe-x86-64 LIBRARY}
 
 # Public classes whose members must be exported, and internals that must not
 # be (matched against demangled names).
-public=('zoven::Tincta::' 'zoven::ColorMatch::' 'zoven::CIEColor::')
+public=('zoven::Tincta::' 'zoven::I2CMux::' 'zoven::ColorMatch::' 'zoven::CIEColor::')
 internal=('CalculateDistance' 'CIERGB_f')
 
 fail() { echo "check-exports: $lib: $*" >&2; exit 1; }
