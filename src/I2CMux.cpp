@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 namespace zoven {
@@ -70,8 +69,7 @@ Registry& TheRegistry() {
 
 int CheckedAddress(int address) {
   if (!mux::IsValidAddress(address)) {
-    throw std::invalid_argument("I2CMux: address " + std::to_string(address) +
-                                " is outside the multiplexer's range 0x70 to 0x77 (112 to 119)");
+    throw std::invalid_argument(mux::AddressError(address));
   }
   return address;
 }

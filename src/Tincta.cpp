@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 #include "DriverStationReport.h"
@@ -32,8 +31,7 @@ uint32_t SimulatedCount(double value) {
 // known to exist: checked before anything is opened.
 platform::Port PortOnMux(const I2CMux& mux, int channel) {
   if (!mux::IsValidChannel(channel)) {
-    throw std::invalid_argument("Tincta: multiplexer channel " + std::to_string(channel) +
-                                " is outside the range 0 to 7");
+    throw std::invalid_argument(mux::ChannelError(channel));
   }
   return mux.GetPort();
 }

@@ -16,12 +16,18 @@
 
 #include "zoven/CIEColor.h"
 #include "zoven/ColorMatch.h"
+#include "zoven/I2CMux.h"
 #include "zoven/Tincta.h"
 #include "zoven/TinctaReader.h"
 
 struct ZovenTincta {
   explicit ZovenTincta(zoven::platform::Port port) : sensor(port) {}
+  ZovenTincta(const zoven::I2CMux& mux, int channel) : sensor(mux, channel) {}
   zoven::Tincta sensor;
+};
+
+struct ZovenI2CMux {
+  zoven::I2CMux mux;
 };
 
 struct ZovenColorMatch {
@@ -69,6 +75,11 @@ static_assert(ZOVEN_TINCTA_ADDRESS == Tincta::kAddress &&
                   SameText(ZOVEN_TINCTA_SIM_IR_NAME, Tincta::kSimIRName) &&
                   SameText(ZOVEN_TINCTA_SIM_PROXIMITY_NAME, Tincta::kSimProximityName),
               "the C interface names the sensor's address and simulated values as the class does");
+static_assert(ZOVEN_MUX_DEFAULT_ADDRESS == zoven::I2CMux::kDefaultAddress &&
+                  ZOVEN_MUX_FIRST_ADDRESS == zoven::I2CMux::kFirstAddress &&
+                  ZOVEN_MUX_LAST_ADDRESS == zoven::I2CMux::kLastAddress &&
+                  ZOVEN_MUX_CHANNEL_COUNT == zoven::I2CMux::kChannelCount,
+              "the C interface's multiplexer is the class's");
 static_assert(static_cast<int>(ZOVEN_PORT_ONBOARD) == static_cast<int>(zoven::platform::kPorts[0]) &&
                   static_cast<int>(ZOVEN_PORT_MXP) == static_cast<int>(zoven::platform::kPorts[1]),
               "the C interface numbers the ports as the platform does");
@@ -238,6 +249,30 @@ ZovenStatus ZovenTincta_Create(int32_t port, ZovenTincta** sensor) {
 }
 
 void ZovenTincta_Destroy(ZovenTincta* sensor) { delete sensor; }
+
+ZovenStatus ZovenI2CMux_Create(int32_t port, int32_t address, ZovenI2CMux** mux) {
+  if (mux == nullptr || (port != ZOVEN_PORT_ONBOARD && port != ZOVEN_PORT_MXP) ||
+      !zoven::mux::IsValidAddress(address)) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *mux = new ZovenI2CMux{zoven::I2CMux(static_cast<zoven::platform::Port>(port), address)};
+    return ZOVEN_OK;
+  });
+}
+
+void ZovenI2CMux_Destroy(ZovenI2CMux* mux) { delete mux; }
+
+ZovenStatus ZovenTincta_CreateOnMux(const ZovenI2CMux* mux, int32_t channel,
+                                    ZovenTincta** sensor) {
+  if (mux == nullptr || sensor == nullptr || !zoven::mux::IsValidChannel(channel)) {
+    return ZOVEN_INVALID_ARGUMENT;
+  }
+  return Guarded([&] {
+    *sensor = new ZovenTincta(mux->mux, channel);
+    return ZOVEN_OK;
+  });
+}
 
 ZovenStatus ZovenTincta_GetColor(ZovenTincta* sensor, ZovenColor* color) {
   return Reading(sensor, color, [](Tincta& s) { return ToC(s.GetColor()); });

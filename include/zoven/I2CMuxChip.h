@@ -33,6 +33,18 @@ constexpr bool IsValidChannel(int channel) { return channel >= 0 && channel < kC
 /// The control byte that connects channel alone (a valid channel).
 constexpr uint8_t MaskOf(int channel) { return static_cast<uint8_t>(1u << channel); }
 
+/// Why an address is refused, naming it and the range.
+inline std::string AddressError(int address) {
+  return "I2CMux: address " + std::to_string(address) +
+         " is outside the multiplexer's range 0x70 to 0x77 (112 to 119)";
+}
+
+/// Why a channel is refused, naming it and the range.
+inline std::string ChannelError(int channel) {
+  return "Tincta: multiplexer channel " + std::to_string(channel) +
+         " is outside the range 0 to 7";
+}
+
 /// The name of the simulated device of a sensor behind the switch at address
 /// on port, on channel: "<device>[<port>,<address>,<channel>]", all decimal,
 /// beside the "<device>[<port>,<sensor address>]" of a sensor wired to the

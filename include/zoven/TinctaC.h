@@ -37,8 +37,12 @@ enum ZovenStatusCode {
   ZOVEN_INTERNAL_ERROR = -3    /**< Anything else the library caught. */
 };
 
-/** A sensor object; created by ZovenTincta_Create, freed by ZovenTincta_Destroy. */
+/** A sensor object; created by ZovenTincta_Create or _CreateOnMux, freed by
+ * ZovenTincta_Destroy. */
 typedef struct ZovenTincta ZovenTincta;
+/** A handle to an I2C multiplexer; created by ZovenI2CMux_Create, freed by
+ * ZovenI2CMux_Destroy. */
+typedef struct ZovenI2CMux ZovenI2CMux;
 /** A colour matcher; created by ZovenColorMatch_Create or _Copy, freed by _Destroy. */
 typedef struct ZovenColorMatch ZovenColorMatch;
 
@@ -136,7 +140,8 @@ ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIECo
 #define ZOVEN_SETTINGS_MIN_SIZE 36u
 
 /* The sensor's 7-bit I2C address, and the names of its simulated device
- * (created as "ZOVEN Tincta[port,82]") and values: a simulator finds and sets
+ * (created as "ZOVEN Tincta[port,82]", or "ZOVEN Tincta[port,address,channel]"
+ * behind a multiplexer, all decimal) and values: a simulator finds and sets
  * them through the platform's HAL calls. */
 #define ZOVEN_TINCTA_ADDRESS 0x52
 #define ZOVEN_TINCTA_SIM_DEVICE_NAME "ZOVEN Tincta"
@@ -145,6 +150,13 @@ ZOVEN_C_LAYOUT(ZovenCIEColor, sizeof(ZovenCIEColor) == 24 && offsetof(ZovenCIECo
 #define ZOVEN_TINCTA_SIM_BLUE_NAME "Blue"
 #define ZOVEN_TINCTA_SIM_IR_NAME "IR"
 #define ZOVEN_TINCTA_SIM_PROXIMITY_NAME "Proximity"
+
+/* The I2C multiplexer: the addresses its three address pins select, and its
+ * channels, numbered from 0. */
+#define ZOVEN_MUX_DEFAULT_ADDRESS 0x70
+#define ZOVEN_MUX_FIRST_ADDRESS 0x70
+#define ZOVEN_MUX_LAST_ADDRESS 0x77
+#define ZOVEN_MUX_CHANNEL_COUNT 8
 
 /* The I2C ports, as the platform numbers them. */
 enum ZovenPort {
@@ -188,6 +200,21 @@ enum ZovenColorMeasurementRate { ZOVEN_COLOR_MEASUREMENT_RATE_CODES(ZOVEN_CODE_C
 TINCTA_API ZovenStatus ZovenTincta_Create(int32_t port, ZovenTincta** sensor);
 /** Release the sensor's simulated device and channel; a null sensor is ignored. */
 TINCTA_API void ZovenTincta_Destroy(ZovenTincta* sensor);
+
+/** A handle to the multiplexer at address (ZOVEN_MUX_FIRST_ADDRESS to
+ * ZOVEN_MUX_LAST_ADDRESS) on port (a ZovenPort) into *mux: zoven::I2CMux. An
+ * address or port outside its set is ZOVEN_INVALID_ARGUMENT, with no bus
+ * traffic. Handles to one multiplexer share its lock and selection. */
+TINCTA_API ZovenStatus ZovenI2CMux_Create(int32_t port, int32_t address, ZovenI2CMux** mux);
+/** Release the handle; sensors built on the multiplexer keep it alive. A null
+ * mux is ignored. */
+TINCTA_API void ZovenI2CMux_Destroy(ZovenI2CMux* mux);
+/** Open the sensor on channel (0 to ZOVEN_MUX_CHANNEL_COUNT - 1) of mux into
+ * *sensor, as ZovenTincta_Create does on a port; free it with
+ * ZovenTincta_Destroy. A channel outside that range is ZOVEN_INVALID_ARGUMENT,
+ * with no bus traffic. */
+TINCTA_API ZovenStatus ZovenTincta_CreateOnMux(const ZovenI2CMux* mux, int32_t channel,
+                                               ZovenTincta** sensor);
 
 TINCTA_API ZovenStatus ZovenTincta_GetColor(ZovenTincta* sensor, ZovenColor* color);
 TINCTA_API ZovenStatus ZovenTincta_GetRawColor(ZovenTincta* sensor, ZovenRawColor* color);

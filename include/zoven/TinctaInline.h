@@ -1,13 +1,14 @@
 #pragma once
 
-// zoven::Tincta, zoven::TinctaReader, zoven::ColorMatch and zoven::CIEColor
-// for a program built with another compiler than the library's, such as a
+// zoven::Tincta, zoven::I2CMux, zoven::TinctaReader, zoven::ColorMatch and
+// zoven::CIEColor for a program built with another compiler than the library's, such as a
 // Windows robot simulation built with MSVC against the MinGW-built
 // Tincta.dll: the same
 // names and methods, written inline over the C interface (zoven/TinctaC.h),
 // so that the program's own compiler builds them and only C calls cross into
-// the library. Under MSVC, zoven/Tincta.h, zoven/TinctaReader.h,
-// zoven/ColorMatch.h and zoven/CIEColor.h lead here by themselves; with
+// the library. Under MSVC, zoven/Tincta.h, zoven/I2CMux.h,
+// zoven/TinctaReader.h, zoven/ColorMatch.h and zoven/CIEColor.h lead here by
+// themselves; with
 // another compiler include this header instead of them, never together.
 //
 // Differences from the library's own classes: Tincta does not derive from
@@ -33,6 +34,7 @@
 
 #include "zoven/TinctaPlatform.h"
 
+#include "zoven/I2CMuxChip.h"
 #include "zoven/TinctaC.h"
 #include "zoven/TinctaChip.h"
 #include "zoven/TinctaReading.h"
@@ -313,7 +315,46 @@ class ColorMatch {
   ZovenColorMatch* m_handle = nullptr;
 };
 
+class Tincta;
 class TinctaReader;
+
+/// An I2C multiplexer with sensors on its channels; see zoven/I2CMux.h. The
+/// object is a handle: copies, and the sensors built on it, share one
+/// multiplexer.
+class I2CMux {
+ public:
+  /// The address with the switch's three address pins low.
+  static constexpr int kDefaultAddress = mux::kDefaultAddress;
+  /// The lowest address the switch takes.
+  static constexpr int kFirstAddress = mux::kFirstAddress;
+  /// The highest address the switch takes.
+  static constexpr int kLastAddress = mux::kLastAddress;
+  /// Channels, numbered 0 to kChannelCount - 1.
+  static constexpr int kChannelCount = mux::kChannelCount;
+
+  /// The multiplexer at address (0x70 to 0x77) on port; another address
+  /// throws std::invalid_argument, before any bus traffic.
+  explicit I2CMux(platform::Port port, int address = kDefaultAddress)
+      : m_port(port), m_address(address) {
+    if (!mux::IsValidAddress(address)) {
+      throw std::invalid_argument(mux::AddressError(address));
+    }
+    ZovenI2CMux* handle = nullptr;
+    detail::ThrowOnFailure(ZovenI2CMux_Create(static_cast<int32_t>(port), address, &handle));
+    m_handle = std::shared_ptr<ZovenI2CMux>(handle, &ZovenI2CMux_Destroy);
+  }
+
+  /// The port the multiplexer is wired to.
+  platform::Port GetPort() const { return m_port; }
+  /// The multiplexer's 7-bit address.
+  int GetAddress() const { return m_address; }
+
+ private:
+  friend class Tincta;
+  platform::Port m_port;
+  int m_address;
+  std::shared_ptr<ZovenI2CMux> m_handle;
+};
 
 /// Driver for the sensor at I2C address 0x52; see zoven/Tincta.h. The object
 /// owns the library's sensor object, so it is neither copyable nor movable.
@@ -322,7 +363,8 @@ class Tincta {
   /// The sensor's 7-bit I2C address.
   static constexpr int kAddress = chip::kAddress;
 
-  /// Name of the simulated device (index: the port, channel: kAddress).
+  /// Name of the simulated device (index: the port, channel: kAddress); a
+  /// sensor behind a multiplexer gets "ZOVEN Tincta[port,address,channel]".
   static constexpr const char* kSimDeviceName = chip::kSimDeviceName;
   /// Simulated red count.
   static constexpr const char* kSimRedName = chip::kSimRedName;
@@ -375,6 +417,14 @@ class Tincta {
   /// Open the sensor on port.
   explicit Tincta(platform::Port port) {
     detail::ThrowOnFailure(ZovenTincta_Create(static_cast<int32_t>(port), &m_handle));
+  }
+  /// Open the sensor on channel (0 to 7) of mux; another channel throws
+  /// std::invalid_argument, before any bus traffic.
+  Tincta(const I2CMux& mux, int channel) {
+    if (!mux::IsValidChannel(channel)) {
+      throw std::invalid_argument(mux::ChannelError(channel));
+    }
+    detail::ThrowOnFailure(ZovenTincta_CreateOnMux(mux.m_handle.get(), channel, &m_handle));
   }
   ~Tincta() { ZovenTincta_Destroy(m_handle); }
 

@@ -3,7 +3,10 @@
 #include <frc/I2C.h>
 #include <standin/Bus.h>
 #include <zoven/Tincta.h>
+#include <zoven/emulator/I2CMuxEmulator.h>
 #include <zoven/emulator/SensorEmulator.h>
+
+#include <map>
 
 namespace zoven::testing {
 
@@ -43,5 +46,32 @@ std::vector<std::pair<int, int>> ChipOnPort::TakeWrites() {
   m_state->chip->ClearTransfers();
   return writes;
 }
+
+struct ChipsBehindMux::State {
+  std::shared_ptr<emulator::I2CMuxEmulator> mux;
+  std::map<int, std::shared_ptr<emulator::SensorEmulator>> chips;
+};
+
+ChipsBehindMux::ChipsBehindMux(int port, int address, const std::vector<int>& channels)
+    : m_state(std::make_unique<State>()) {
+  m_state->mux = emulator::I2CMuxEmulator::Attach(static_cast<frc::I2C::Port>(port), address);
+  for (const int channel : channels) {
+    auto chip = std::make_shared<emulator::SensorEmulator>();
+    m_state->mux->AddDevice(channel, Tincta::kAddress, chip);
+    m_state->chips[channel] = chip;
+  }
+}
+
+ChipsBehindMux::~ChipsBehindMux() { m_state->mux->Detach(); }
+
+void ChipsBehindMux::SetCounts(int channel, uint32_t red, uint32_t green, uint32_t blue,
+                               uint32_t ir, uint32_t proximity) {
+  m_state->chips.at(channel)->SetRawCounts(red, green, blue, ir);
+  m_state->chips.at(channel)->SetProximity(proximity);
+}
+
+void ChipsBehindMux::PowerGlitch() { m_state->mux->PowerGlitch(); }
+
+uint64_t ChipsBehindMux::Conflicts() const { return m_state->mux->Conflicts(); }
 
 }  // namespace zoven::testing

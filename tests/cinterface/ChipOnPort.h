@@ -35,4 +35,26 @@ class ChipOnPort {
   std::unique_ptr<State> m_state;
 };
 
+/// A multiplexer at address on port, with a chip on each of channels, while
+/// the object lives.
+class ChipsBehindMux {
+ public:
+  ChipsBehindMux(int port, int address, const std::vector<int>& channels);
+  ~ChipsBehindMux();
+  ChipsBehindMux(const ChipsBehindMux&) = delete;
+  ChipsBehindMux& operator=(const ChipsBehindMux&) = delete;
+
+  /// Set the light and proximity the chip on channel sees, measured at once.
+  void SetCounts(int channel, uint32_t red, uint32_t green, uint32_t blue, uint32_t ir,
+                 uint32_t proximity);
+  /// The switch loses power for a moment: every channel off.
+  void PowerGlitch();
+  /// Transfers to which two chips answered at once.
+  uint64_t Conflicts() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
 }  // namespace zoven::testing

@@ -181,6 +181,43 @@ TEST_F(InlineTinctaTest, CodeOutsideItsSetIsThrownAndNotWritten) {
   EXPECT_THAT(m_chip.TakeWrites(), IsEmpty());
 }
 
+TEST(InlineMuxTest, RefusesAddressesAndChannelsOutsideTheirRanges) {
+  for (const int address : {0x6F, 0x78}) {
+    EXPECT_THROW(I2CMux mux(kPort, address), std::invalid_argument) << address;
+  }
+  ChipsBehindMux chips(static_cast<int>(kPort), 0x70, {2});
+  const I2CMux mux(kPort);
+  EXPECT_EQ(mux.GetPort(), kPort);
+  EXPECT_EQ(mux.GetAddress(), I2CMux::kDefaultAddress);
+  for (const int channel : {-1, I2CMux::kChannelCount}) {
+    try {
+      Tincta sensor(mux, channel);
+      ADD_FAILURE() << "channel accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("0 to 7"));
+    }
+  }
+}
+
+TEST(InlineMuxTest, SensorsOnTheChannelsReadTheirOwnChipsAndHealAGlitch) {
+  standin::SetSimDevicesEnabled(false);
+  ChipsBehindMux chips(static_cast<int>(kPort), 0x71, {0, 6});
+  chips.SetCounts(0, 300, 200, 100, 12, 1999);
+  chips.SetCounts(6, 40, 50, 60, 70, 80);
+  const I2CMux mux(kPort, 0x71);
+  Tincta zero(mux, 0);
+  Tincta six(mux, 6);
+  EXPECT_EQ(zero.GetRawColor(), RawColor(300, 200, 100, 12));
+  EXPECT_EQ(six.GetRawColor(), RawColor(40, 50, 60, 70));
+  chips.PowerGlitch();
+  EXPECT_FALSE(six.GetSnapshot().has_value());
+  const auto healed = six.GetSnapshot();
+  ASSERT_TRUE(healed.has_value());
+  EXPECT_EQ(healed->color, RawColor(40, 50, 60, 70));
+  EXPECT_EQ(zero.GetProximity(), 1999u);
+  EXPECT_EQ(chips.Conflicts(), 0u);
+}
+
 TEST(InlineColorMatchTest, MatchesWithoutQuantisingAgain) {
   ColorMatch matcher;
   frc::Color blue;  // exactly (0, 0, 1): frc::Color's constructor would give 1/8192s
