@@ -108,7 +108,7 @@ TEST_F(MuxTest, AddressesAndChannelsOutsideTheirRangesAreRefusedBeforeAnyTraffic
   for (const auto& chip : m_chips) {
     EXPECT_THAT(chip->Transfers(), IsEmpty());
   }
-  EXPECT_THAT(standin::DriverStationReports(), IsEmpty());
+  EXPECT_THAT(standin::GetDriverStationReports(), IsEmpty());
 }
 
 TEST_F(MuxTest, EverySensorReadsTheChipOnItsOwnChannel) {
@@ -120,9 +120,9 @@ TEST_F(MuxTest, EverySensorReadsTheChipOnItsOwnChannel) {
     sensors.push_back(MakeSensor(mux, i));
     EXPECT_TRUE(sensors.back()->IsConnected());
   }
-  EXPECT_THAT(standin::DriverStationReports(), IsEmpty());
+  EXPECT_THAT(standin::GetDriverStationReports(), IsEmpty());
   // Round and round, then one sensor twice in a row, each kind of reading.
-  for (const std::size_t i : {0, 1, 2, 0, 2, 1, 1}) {
+  for (const std::size_t i : {0u, 1u, 2u, 0u, 2u, 1u, 1u}) {
     SCOPED_TRACE(i);
     Tincta& sensor = *sensors[i];
     EXPECT_TRUE(ReadOwn(sensor, i).has_value());
@@ -161,32 +161,32 @@ TEST_F(MuxTest, ALostSelectionIsHealedWithoutAWrongReading) {
   const struct {
     const char* name;
     // What happens to the switch, given the test; then sensor a reads.
-    std::function<void(MuxTest&, Tincta& a, Tincta& b, SelectionLog&)> fault;
+    std::function<void(Tincta& a, Tincta& b, SelectionLog&)> fault;
     bool selectsFirst;  // the failed read still selected (the switch answered)
   } cases[] = {
       {"power glitch after a's last transfer",
-       [](MuxTest& t, Tincta& a, Tincta&, SelectionLog&) {
-         t.ReadOwn(a, 0);
-         t.m_switch->PowerGlitch();
+       [this](Tincta& a, Tincta&, SelectionLog&) {
+         ReadOwn(a, 0);
+         m_switch->PowerGlitch();
        },
        false},
       {"power glitch between a's selection and its transfer",
-       [](MuxTest& t, Tincta&, Tincta& b, SelectionLog& log) {
-         t.ReadOwn(b, 1);
-         auto* sw = t.m_switch.get();
+       [this](Tincta&, Tincta& b, SelectionLog& log) {
+         ReadOwn(b, 1);
+         auto* sw = m_switch.get();
          log.AfterNextSelection([sw] { sw->PowerGlitch(); });
        },
        true},
       {"switch unpowered, selection refused",
-       [](MuxTest& t, Tincta&, Tincta& b, SelectionLog&) {
-         t.ReadOwn(b, 1);
-         t.m_switch->SetAbsent(true);
+       [this](Tincta&, Tincta& b, SelectionLog&) {
+         ReadOwn(b, 1);
+         m_switch->SetAbsent(true);
        },
        false},
       {"a's own transfer failed",
-       [](MuxTest& t, Tincta& a, Tincta&, SelectionLog&) {
-         t.ReadOwn(a, 0);
-         t.m_chips[0]->FailNextTransfers(1);
+       [this](Tincta& a, Tincta&, SelectionLog&) {
+         ReadOwn(a, 0);
+         m_chips[0]->FailNextTransfers(1);
        },
        false},
   };
@@ -196,7 +196,7 @@ TEST_F(MuxTest, ALostSelectionIsHealedWithoutAWrongReading) {
     auto a = MakeSensor(mux, 0);
     auto b = MakeSensor(mux, 1);
     SelectionLog selections(kMuxAddress);
-    c.fault(*this, *a, *b, selections);
+    c.fault(*a, *b, selections);
     selections.Clear();
 
     EXPECT_FALSE(ReadOwn(*a, 0).has_value()) << "read through a switch that lost its selection";
@@ -206,8 +206,9 @@ TEST_F(MuxTest, ALostSelectionIsHealedWithoutAWrongReading) {
     EXPECT_TRUE(ReadOwn(*a, 0).has_value());
     EXPECT_TRUE(a->IsConnected());
     const int maskA = mux::MaskOf(kMuxedChips[0].channel);
-    EXPECT_EQ(selections.Masks(),
-              c.selectsFirst ? std::vector<int>{maskA, maskA} : std::vector<int>{maskA});
+    const std::vector<int> expected =
+        c.selectsFirst ? std::vector<int>{maskA, maskA} : std::vector<int>{maskA};
+    EXPECT_EQ(selections.Masks(), expected);
     EXPECT_TRUE(ReadOwn(*b, 1).has_value());
     EXPECT_EQ(m_switch->Conflicts(), 0u);
   }

@@ -133,6 +133,35 @@ INSTANTIATE_TEST_SUITE_P(
                    AllOfThe(kStartupWriteCount) + " default configuration writes failed",
                    "Status byte 0x20"}},
         ProbeCase{"simulated", {"--sim"}, 0, {"simulated device \"ZOVEN Tincta\"", "index 0"}},
+        // The emulated multiplexer has sensors on channels 0 to 2.
+        ProbeCase{"mux_channels",
+                  {"--mux", "0x70"},
+                  0,
+                  {"Channels of the multiplexer at 0x70 on port", "sensors on channels 0, 1, 2.",
+                   "channel 0: sensor, identity 0xC2", "channel 3: no sensor",
+                   "channel 7: no sensor"}},
+        ProbeCase{"mux_channel",
+                  {"--mux", "0x77:2"},
+                  0,
+                  {"sensor on channel 2 of the multiplexer at 0x77 on port",
+                   "identity 0xC2 accepted"}},
+        ProbeCase{"mux_empty_channel",
+                  {"--mux", "112:5"},
+                  1,
+                  {"No sensor identified", "channel 5 of the multiplexer at 0x70",
+                   Quoted(chip::kNotFoundMessage)}},
+        ProbeCase{"mux_absent",
+                  {"--mux", "0x70", "--fault", "mux-absent"},
+                  1,
+                  {"No multiplexer answered", "address pins", "pull-ups"}},
+        ProbeCase{"mux_channel_absent",
+                  {"--mux", "0x70:1", "--fault", "mux-absent"},
+                  1,
+                  {"No sensor identified", "multiplexer did not answer"}},
+        ProbeCase{"mux_simulated",
+                  {"--sim", "--mux", "0x70:3"},
+                  0,
+                  {"simulated device \"ZOVEN Tincta[0,112,3]\""}},
         ProbeCase{"missing_device_file",
                   {"--bus", "/nonexistent/i2c-9"},
                   1,
@@ -633,10 +662,46 @@ INSTANTIATE_TEST_SUITE_P(
                          {"config", "--led-frequency", "60kHz", "--led-current", "2mA", "--pulses",
                           "256"}},
         BadArgumentsCase{"nothing_to_configure", {"config"}},
+        BadArgumentsCase{"mux_address_low", {"--mux", "0x6F:1", "probe"}},
+        BadArgumentsCase{"mux_address_high", {"--mux", "0x78", "probe"}},
+        BadArgumentsCase{"mux_channel_high", {"--mux", "0x70:8", "probe"}},
+        BadArgumentsCase{"mux_channel_negative", {"--mux", "0x70:-1", "probe"}},
+        BadArgumentsCase{"mux_not_a_number", {"--mux", "seventy", "probe"}},
+        BadArgumentsCase{"mux_two_channels", {"--mux", "0x70:1:2", "probe"}},
+        BadArgumentsCase{"mux_read_without_channel", {"--mux", "0x70", "read", "--count", "1"}},
         BadArgumentsCase{"scene_time_infinite", {"--scene-time", "inf", "read", "--count", "1"}}),
     [](const ::testing::TestParamInfo<BadArgumentsCase>& p) {
       return std::string(p.param.name);
     });
+
+// --- behind a multiplexer ---------------------------------------------------
+
+// The emulated multiplexer's channel c sees the wheel c seconds ahead: a read
+// through the wrong channel shows. A power glitch of the switch before the
+// third reading costs that reading and no more.
+TEST(MuxReadTest, EachChannelReadsItsOwnSensorAndAGlitchHeals) {
+  for (const int channel : {0, 2}) {
+    SCOPED_TRACE(channel);
+    const ToolRun run = RunTool({"--scene-time", "0", "--mux", "0x70:" + std::to_string(channel),
+                                 "--fault", "mux-glitch", "read", "--count", "5", "--interval",
+                                 "0", "--format", "json"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("1 of 5 readings failed"));
+    const SceneSample scene = DemoSceneAt(channel);
+    const std::vector<nlohmann::json> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 5u);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (i == 2) {
+        EXPECT_EQ(objects[i].at("status"), "failed");
+        continue;
+      }
+      EXPECT_EQ(objects[i].at("status"), "ok");
+      EXPECT_EQ(objects[i].at("raw").at("red"), scene.red);
+      EXPECT_EQ(objects[i].at("raw").at("blue"), scene.blue);
+      EXPECT_EQ(objects[i].at("proximity"), scene.proximity);
+    }
+  }
+}
 
 // --- plot -------------------------------------------------------------------
 

@@ -28,6 +28,14 @@ std::string Hex(unsigned value) {
   return buffer;
 }
 
+// What a multiplexer that took no selection means, or "".
+std::string MuxFailureReason(const ConstructionFacts& facts) {
+  if (!facts.muxAnswered || *facts.muxAnswered) {
+    return {};
+  }
+  return "the multiplexer did not answer (check its power, its address pins and the pull-ups)";
+}
+
 // Why construction did not give a usable sensor, in one clause.
 std::string WhyNotIdentified(const ConstructionFacts& facts) {
   std::string why;
@@ -39,6 +47,9 @@ std::string WhyNotIdentified(const ConstructionFacts& facts) {
   }
   if (const std::string bus = BusFailureReason(facts); !bus.empty()) {
     why += (why.empty() ? "" : "; ") + bus;
+  }
+  if (const std::string mux = MuxFailureReason(facts); !mux.empty()) {
+    why += (why.empty() ? "" : "; ") + mux;
   }
   return why.empty() ? "the identity check did not pass" : why;
 }
@@ -203,15 +214,79 @@ double LargestSpread(const TargetFile& file) {
 
 }  // namespace
 
+// probe --mux ADDRESS: every channel in turn.
+int ProbeMuxChannels(const DeviceOptions& options, Console& console) {
+  std::vector<int> found;
+  std::vector<std::string> lines;
+  std::optional<bool> answered;
+  std::string where;
+  for (int channel = 0; channel < I2CMux::kChannelCount; ++channel) {
+    DeviceOptions one = options;
+    one.mux->channel = channel;
+    Device device(one);
+    const ConstructionFacts& facts = device.Facts();
+    if (facts.muxAnswered) {
+      answered = answered.value_or(false) || *facts.muxAnswered;
+    }
+    std::string line = "  channel " + std::to_string(channel) + ": ";
+    if (facts.simulated) {
+      line += "simulated device \"" + device.SimulatedDeviceName() + "\"";
+    } else if (facts.identified) {
+      line += "sensor, identity " + Hex(*facts.identityByte);
+    } else if (facts.identityByte) {
+      line += "another device at " + Hex(Tincta::kAddress) + ", identity " +
+              Hex(*facts.identityByte);
+    } else {
+      line += "no sensor";
+    }
+    if (facts.identified) {
+      found.push_back(channel);
+    }
+    lines.push_back(line);
+    where = device.Describe();
+  }
+  // "sensor on channel 7 of the multiplexer at 0x70 on port onboard": the
+  // part from the multiplexer on.
+  where = where.substr(where.find("the multiplexer"));
+  if (answered && !*answered) {
+    console.out << Wrap("No multiplexer answered: " + where + ". Check its power, its address "
+                        "pins (A2 A1 A0 pick 0x70 to 0x77) and the bus's pull-ups.",
+                        kParagraphWidth)
+                << '\n';
+    return kExitSensorFailed;
+  }
+  std::string summary;
+  for (const int channel : found) {
+    summary += (summary.empty() ? "" : ", ") + std::to_string(channel);
+  }
+  console.out << Wrap("Channels of " + where + ": " +
+                          (found.empty() ? "no sensor on any channel."
+                                         : std::string(found.size() == 1 ? "a sensor on channel "
+                                                                         : "sensors on channels ") +
+                                               summary + "."),
+                      kParagraphWidth)
+              << '\n';
+  for (const std::string& line : lines) {
+    console.out << line << '\n';
+  }
+  return found.empty() ? kExitSensorFailed : kExitOk;
+}
+
 int RunProbe(const DeviceOptions& options, Console& console) {
+  if (options.mux && !options.mux->channel) {
+    return ProbeMuxChannels(options, console);
+  }
   Device device(options);
   const ConstructionFacts& facts = device.Facts();
   std::string text;
   if (facts.simulated) {
-    text = "Found the " + device.Describe() + ": the platform granted the simulated device \"" +
-           Tincta::kSimDeviceName + "\" (index " + std::to_string(static_cast<int>(options.port)) +
-           ", channel " + Hex(Tincta::kAddress) +
-           "), so readings come from its simulated values and nothing goes over the bus. "
+    const std::string named =
+        options.mux ? "\"" + device.SimulatedDeviceName() + "\""
+                    : std::string("\"") + Tincta::kSimDeviceName + "\" (index " +
+                          std::to_string(static_cast<int>(options.port)) + ", channel " +
+                          Hex(Tincta::kAddress) + ")";
+    text = "Found the " + device.Describe() + ": the platform granted the simulated device " +
+           named + ", so readings come from its simulated values and nothing goes over the bus. "
            "The status byte is not read in simulation, and no reset is ever seen there.";
   } else if (facts.identified) {
     text = "Found the " + device.Describe() + ": identity " + Hex(*facts.identityByte) +
@@ -245,6 +320,9 @@ int RunProbe(const DeviceOptions& options, Console& console) {
     }
     if (const std::string bus = BusFailureReason(facts); !bus.empty()) {
       text += " " + bus + ".";
+    }
+    if (const std::string mux = MuxFailureReason(facts); !mux.empty()) {
+      text += " The " + mux.substr(4) + ".";
     }
     text += " The status byte was not read, so whether it reset is unknown.";
   }

@@ -14,6 +14,7 @@
 #include <standin/Ports.h>
 #include <zoven/TinctaPlatform.h>
 #include <standin/Bus.h>
+#include <zoven/I2CMux.h>
 #include <zoven/Tincta.h>
 
 #include "Names.h"
@@ -21,6 +22,7 @@
 #include "Settings.h"
 
 namespace zoven::emulator {
+class I2CMuxEmulator;
 class SensorEmulator;
 }
 
@@ -30,12 +32,23 @@ namespace zoven::tool {
 enum class Backend { kEmulated, kBus, kSim };
 
 /// Bus faults the emulated sensor can show, for testing the tool's reports:
-/// from the start (absent, foreign identity, failing reads or writes), or
-/// while reading (every fifth reading's transfer fails; a power-on reset
-/// before the third reading).
-enum class Fault { kNone, kAbsent, kWrongId, kFailReads, kFailWrites, kFlaky, kReset };
+/// from the start (absent, foreign identity, failing reads or writes, the
+/// multiplexer absent), or while reading (every fifth reading's transfer
+/// fails; a power-on reset before the third reading; the multiplexer losing
+/// power before the third reading).
+enum class Fault {
+  kNone,
+  kAbsent,
+  kWrongId,
+  kFailReads,
+  kFailWrites,
+  kFlaky,
+  kReset,
+  kMuxAbsent,
+  kMuxGlitch
+};
 
-constexpr std::array<Named<Fault>, 7> kFaultNames = {{
+constexpr std::array<Named<Fault>, 9> kFaultNames = {{
     {"none", Fault::kNone},
     {"absent", Fault::kAbsent},
     {"wrong-id", Fault::kWrongId},
@@ -43,7 +56,24 @@ constexpr std::array<Named<Fault>, 7> kFaultNames = {{
     {"fail-writes", Fault::kFailWrites},
     {"flaky", Fault::kFlaky},
     {"reset", Fault::kReset},
+    {"mux-absent", Fault::kMuxAbsent},
+    {"mux-glitch", Fault::kMuxGlitch},
 }};
+
+/// A multiplexer between the port and the sensor: its address, and the
+/// sensor's channel (none: every channel, for probe).
+struct MuxOptions {
+  int address = I2CMux::kDefaultAddress;
+  std::optional<int> channel;
+};
+
+/// The multiplexer that "ADDRESS" or "ADDRESS:CHANNEL" names (address in hex
+/// with 0x, or decimal; 0x70 to 0x77; channel 0 to 7), or no value and why
+/// in error.
+std::optional<MuxOptions> ParseMux(const std::string& text, std::string& error);
+
+/// The channels the emulated multiplexer has a sensor on (without --bus or --sim).
+constexpr std::array<int, 3> kEmulatedMuxChannels = {0, 1, 2};
 
 /// The controller's I2C ports as the command line spells them.
 constexpr std::array<Named<standin::Port>, standin::kPortCount> kPortNames = {{
@@ -58,6 +88,7 @@ struct DeviceOptions {
   std::string busPath;                ///< For kBus: the device file; empty for the port's own.
   std::optional<double> sceneTime;    ///< Hold the scene at this time instead of letting it run.
   Fault fault = Fault::kNone;         ///< For kEmulated.
+  std::optional<MuxOptions> mux;      ///< The multiplexer the sensor is behind, with its channel.
 };
 
 /// One register write the sensor object made.
@@ -77,6 +108,9 @@ struct ConstructionFacts {
   int failedConfigurationWrites = 0;    ///< How many of those failed.
   std::vector<std::string> reports;     ///< Driver-station messages.
   std::optional<standin::BusStatus> bus;  ///< For kBus: how the device file opened.
+  /// Behind a multiplexer: whether it took a selection (no value when none
+  /// was tried, as in simulation).
+  std::optional<bool> muxAnswered;
 };
 
 /// What the i2c-dev device file showed when no sensor was identified, in a
@@ -103,6 +137,8 @@ class Device {
   /// A short description that names the device file it opened:
   /// "sensor on /dev/i2c-2 for port onboard", "emulated sensor on port mxp".
   std::string Describe() const;
+  /// The name of the simulated device the sensor asks the platform for.
+  std::string SimulatedDeviceName() const;
 
   /// Write settings (the sensor remembers those written, for a restart).
   /// Returns a line per group written.
@@ -127,6 +163,8 @@ class Device {
   DeviceOptions m_options;
   std::chrono::steady_clock::time_point m_start;
   std::shared_ptr<emulator::SensorEmulator> m_emulator;
+  std::shared_ptr<emulator::I2CMuxEmulator> m_muxEmulator;
+  std::vector<std::shared_ptr<emulator::SensorEmulator>> m_muxedChips;  // beside m_emulator
   int m_observer = -1;
   bool m_constructing = false;
   bool m_recording = false;

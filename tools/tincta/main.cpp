@@ -191,6 +191,7 @@ struct GlobalOptions {
   std::optional<standin::Port> port;
   std::optional<double> sceneTime;
   std::optional<Fault> fault;
+  std::optional<MuxOptions> mux;
 };
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& globals) {
@@ -203,6 +204,21 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& globals) {
   globals.bus->excludes(sim);
   AddNamed(app, "--port", kPortNames, globals.port, "The I2C port the sensor is wired to")
       ->default_str(NameOf(kPortNames, standin::kPorts[0].port));
+  app.add_option_function<std::string>(
+         "--mux",
+         [&globals](const std::string& text) {
+           std::string error;
+           globals.mux = ParseMux(text, error);
+         },
+         "The sensor is on CHANNEL of the multiplexer at ADDRESS (0x70 to 0x77) on the "
+         "port; probe takes the address alone and lists the channels with a sensor")
+      ->check(CLI::Validator(
+          [](std::string& input) -> std::string {
+            std::string error;
+            return ParseMux(input, error) ? std::string() : error + ", got '" + Shown(input) + "'";
+          },
+          ""))
+      ->type_name("ADDRESS[:CHANNEL]");
   app.add_option_function<double>(
          "--scene-time", [&globals](double seconds) { globals.sceneTime = seconds; },
          "Hold the wheel at this time, in seconds")
@@ -362,6 +378,7 @@ std::string ToDevice(const GlobalOptions& globals, DeviceOptions& device) {
   device.port = globals.port.value_or(standin::kPorts[0].port);
   device.sceneTime = globals.sceneTime;
   device.fault = globals.fault.value_or(Fault::kNone);
+  device.mux = globals.mux;
   return {};
 }
 
@@ -421,6 +438,13 @@ int RunCommand(int argc, char** argv, OutputBuffer& stdoutBuffer) {
   DeviceOptions device;
   if (const std::string why = ToDevice(globals, device); !why.empty()) {
     std::cerr << Wrap("tincta: " + why, kWidth) << '\n';
+    return kExitBadInput;
+  }
+  if (device.mux && !device.mux->channel && !*commands.probe && !*commands.plot) {
+    std::cerr << Wrap("tincta: --mux needs the sensor's channel, as in --mux 0x70:3 (only "
+                      "probe takes the address alone)",
+                      kWidth)
+              << '\n';
     return kExitBadInput;
   }
   Console console{stdoutBuffer, out, std::cerr, IsColourTerminal(stdout),
