@@ -1,5 +1,6 @@
 #include "Robot.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,9 @@ using SmartDashboard = frc::SmartDashboard;
 
 PieceSensor::PieceSensor(std::string name, I2CPort port)
     : m_name(std::move(name)), m_reader(port) {}
+
+PieceSensor::PieceSensor(std::string name, const zoven::I2CMux& mux, int channel)
+    : m_name(std::move(name)), m_reader(std::make_unique<zoven::Tincta>(mux, channel)) {}
 
 void PieceSensor::Configure() {
   // A short integration and a fast rate: a new colour every 25 ms, so a
@@ -76,24 +80,29 @@ void PieceSensor::Update(zoven::ColorMatch& matcher) {
   }
 }
 
-Robot::Robot(std::string deployDirectory) : m_deployDirectory(std::move(deployDirectory)) {
+zoven::ColorMatch LoadDeployedTargets(const std::string& deployDirectory) {
   // targets.json as calibrate wrote it, from the deploy folder: on the robot
   // /home/lvuser/deploy (Systemcore: /home/systemcore/deploy), in simulation
   // src/main/deploy of this project.
   std::string error;
   if (std::optional<zoven::ColorMatch> targets =
-          zoven::ColorMatch::LoadTargetFile(m_deployDirectory + "/targets.json", error)) {
-    m_matcher = std::move(*targets);
-  } else {
-    // Pieces are still seen, just not named.
-#if defined(WPILIB_ReportError)
-    WPILIB_ReportError(wpi::err::Error, "{}", error);
-#elif __has_include(<frc/Errors.h>)
-    FRC_ReportError(frc::err::Error, "{}", error);
-#else
-    frc::DriverStation::ReportError(error);
-#endif
+          zoven::ColorMatch::LoadTargetFile(deployDirectory + "/targets.json", error)) {
+    return std::move(*targets);
   }
+  // Pieces are still seen, just not named.
+#if defined(WPILIB_ReportError)
+  WPILIB_ReportError(wpi::err::Error, "{}", error);
+#elif __has_include(<frc/Errors.h>)
+  FRC_ReportError(frc::err::Error, "{}", error);
+#else
+  frc::DriverStation::ReportError(error);
+#endif
+  return zoven::ColorMatch();
+}
+
+Robot::Robot(std::string deployDirectory)
+    : m_deployDirectory(std::move(deployDirectory)),
+      m_matcher(LoadDeployedTargets(m_deployDirectory)) {
   m_intake.Configure();
   m_indexer.Configure();
 }

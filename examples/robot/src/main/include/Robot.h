@@ -13,6 +13,7 @@
 #include <string>
 
 #include <zoven/ColorMatch.h>
+#include <zoven/I2CMux.h>
 #include <zoven/TinctaReader.h>
 
 // The platform's names: WPILib 2027 moved them from frc to wpi and named
@@ -44,6 +45,8 @@ class PieceSensor {
 
   /// A sensor called name (the dashboard's key prefix) on port.
   PieceSensor(std::string name, I2CPort port);
+  /// A sensor called name on channel (0 to 7) of an I2C multiplexer.
+  PieceSensor(std::string name, const zoven::I2CMux& mux, int channel);
 
   /// Sensor settings; once, when the robot starts. The reader keeps them
   /// across the sensor's resets.
@@ -65,6 +68,11 @@ class PieceSensor {
   bool m_present = false;
   std::string m_piece = "waiting";
 };
+
+/// The targets that `tincta calibrate` wrote, from targets.json in
+/// deployDirectory; none (pieces seen but not named) and an error to the
+/// driver station when the file cannot be loaded.
+zoven::ColorMatch LoadDeployedTargets(const std::string& deployDirectory);
 
 class Robot : public TimedRobot {
  public:
