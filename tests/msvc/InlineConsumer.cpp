@@ -4,6 +4,7 @@
 // methods and results. Compiled (not linked) by scripts/lib/msvc-consumer.sh
 // with clang for x86_64-pc-windows-msvc against libc++'s headers.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -11,6 +12,7 @@
 
 #include <zoven/CIEColor.h>
 #include <zoven/ColorMatch.h>
+#include <zoven/I2CMux.h>
 #include <zoven/Tincta.h>
 #include <zoven/TinctaReader.h>
 
@@ -53,3 +55,20 @@ class Robot {
 };
 
 Robot* MakeRobot() { return new Robot(); }
+
+// Three sensors behind a multiplexer, each with its own reader.
+class ThreeSensors {
+ public:
+  bool AnyNew() {
+    return m_left.GetReading().isNew || m_center.GetReading().isNew ||
+           m_right.GetReading().isNew;
+  }
+
+ private:
+  zoven::I2CMux m_mux{zoven::platform::kPorts[0], zoven::I2CMux::kDefaultAddress};
+  zoven::TinctaReader m_left{std::make_unique<zoven::Tincta>(m_mux, 0)};
+  zoven::TinctaReader m_center{std::make_unique<zoven::Tincta>(m_mux, 1)};
+  zoven::TinctaReader m_right{std::make_unique<zoven::Tincta>(m_mux, 2)};
+};
+
+ThreeSensors* MakeThreeSensors() { return new ThreeSensors(); }

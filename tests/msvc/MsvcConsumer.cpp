@@ -225,6 +225,62 @@ void EmulatedChip() {
   TinctaTestBench_DetachChip(ZOVEN_PORT_ONBOARD);
 }
 
+// Three sensors behind an emulated multiplexer on the MXP port: each reads
+// the chip on its own channel, a power glitch of the switch costs one
+// transfer, and the simulated ones have a device each.
+void Multiplexer() {
+  ZovenI2CMux* mux = nullptr;
+  Check(ZovenI2CMux_Create(ZOVEN_PORT_MXP, 0x78, &mux) == ZOVEN_INVALID_ARGUMENT && mux == nullptr,
+        "multiplexer: address 0x78 refused");
+  Check(TinctaTestBench_AttachMux(ZOVEN_PORT_MXP, 0x70, 0x92) == 0,
+        "multiplexer: chips on channels 1, 4 and 7");
+  const int32_t channels[] = {1, 4, 7};
+  for (int32_t i = 0; i < 3; ++i) {
+    TinctaTestBench_MeasureOnMux(ZOVEN_PORT_MXP, channels[i], 1000u + 100u * i, 2000, 3000,
+                                 40, 500u + 100u * i);
+  }
+  Check(ZovenI2CMux_Create(ZOVEN_PORT_MXP, ZOVEN_MUX_DEFAULT_ADDRESS, &mux) == ZOVEN_OK,
+        "multiplexer: handle created");
+  ZovenTincta* sensors[3] = {};
+  bool created = ZovenTincta_CreateOnMux(mux, 8, &sensors[0]) == ZOVEN_INVALID_ARGUMENT;
+  for (int32_t i = 0; i < 3; ++i) {
+    created = created && ZovenTincta_CreateOnMux(mux, channels[i], &sensors[i]) == ZOVEN_OK;
+  }
+  ZovenI2CMux_Destroy(mux);
+  Check(created, "multiplexer: channel 8 refused, sensors on 1, 4 and 7 created");
+  bool own = true;
+  for (int round = 0; round < 2; ++round) {
+    for (int32_t i = 0; i < 3; ++i) {
+      ZovenSnapshot snapshot{};
+      own = own && ZovenTincta_GetSnapshot(sensors[i], &snapshot) == ZOVEN_OK &&
+            SameCounts(snapshot.color, 1000u + 100u * i, 2000, 3000, 40) &&
+            snapshot.proximity == 500u + 100u * i;
+    }
+  }
+  Check(own, "multiplexer: each sensor reads the chip on its own channel");
+  TinctaTestBench_MuxGlitch(ZOVEN_PORT_MXP);
+  ZovenSnapshot snapshot{};
+  const bool lost = ZovenTincta_GetSnapshot(sensors[2], &snapshot) == ZOVEN_NO_VALUE;
+  Check(lost && ZovenTincta_GetSnapshot(sensors[2], &snapshot) == ZOVEN_OK &&
+            SameCounts(snapshot.color, 1200, 2000, 3000, 40),
+        "multiplexer: a power glitch costs one transfer, then the channel is selected again");
+  Check(TinctaTestBench_MuxConflicts(ZOVEN_PORT_MXP) == 0, "multiplexer: no bus conflict");
+  for (ZovenTincta* sensor : sensors) {
+    ZovenTincta_Destroy(sensor);
+  }
+  TinctaTestBench_DetachMux(ZOVEN_PORT_MXP);
+
+  TinctaTestBench_SetSimDevicesEnabled(1);
+  ZovenTincta* simulated = nullptr;
+  Check(ZovenI2CMux_Create(ZOVEN_PORT_MXP, 0x71, &mux) == ZOVEN_OK &&
+            ZovenTincta_CreateOnMux(mux, 3, &simulated) == ZOVEN_OK &&
+            HAL_GetSimDeviceHandle(ZOVEN_TINCTA_SIM_DEVICE_NAME "[1,113,3]") != 0,
+        "multiplexer: the simulator finds \"ZOVEN Tincta[1,113,3]\"");
+  ZovenTincta_Destroy(simulated);
+  ZovenI2CMux_Destroy(mux);
+  TinctaTestBench_SetSimDevicesEnabled(0);
+}
+
 void Conversion() {
   // No light: linear and companded sRGB are 0, which the colour value keeps
   // as the middle of its first step.
@@ -240,6 +296,7 @@ void Conversion() {
 int main() {
   SimulatedSensor();
   EmulatedChip();
+  Multiplexer();
   Conversion();
   Print("msvc consumer: %d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;

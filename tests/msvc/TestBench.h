@@ -34,6 +34,24 @@ TINCTA_TEST_BENCH_API int32_t TinctaTestBench_Measure(int32_t port, uint32_t red
                                                       uint32_t proximity);
 /** Remove the chip from port. */
 TINCTA_TEST_BENCH_API void TinctaTestBench_DetachChip(int32_t port);
+/** Attach an emulated multiplexer at address on port with an emulated chip on
+ * each channel set in channels (bit n: channel n), each seeing no light yet;
+ * 0 on success. */
+TINCTA_TEST_BENCH_API int32_t TinctaTestBench_AttachMux(int32_t port, int32_t address,
+                                                        uint32_t channels);
+/** Let the chip on channel of the multiplexer on port complete a measurement
+ * now of the given light and proximity; 0 on success. */
+TINCTA_TEST_BENCH_API int32_t TinctaTestBench_MeasureOnMux(int32_t port, int32_t channel,
+                                                           uint32_t red, uint32_t green,
+                                                           uint32_t blue, uint32_t ir,
+                                                           uint32_t proximity);
+/** The multiplexer on port loses power for a moment: every channel off. */
+TINCTA_TEST_BENCH_API void TinctaTestBench_MuxGlitch(int32_t port);
+/** Transfers to which two chips behind the multiplexer on port answered at
+ * once, or -1 when none is attached. */
+TINCTA_TEST_BENCH_API int32_t TinctaTestBench_MuxConflicts(int32_t port);
+/** Remove the multiplexer and its chips from port. */
+TINCTA_TEST_BENCH_API void TinctaTestBench_DetachMux(int32_t port);
 /** The byte in register reg of the chip on port, or -1 when none is attached. */
 TINCTA_TEST_BENCH_API int32_t TinctaTestBench_Register(int32_t port, int32_t reg);
 
