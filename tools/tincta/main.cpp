@@ -210,8 +210,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& globals) {
            std::string error;
            globals.mux = ParseMux(text, error);
          },
-         "The sensor is on CHANNEL of the multiplexer at ADDRESS (0x70 to 0x77) on the "
-         "port; probe takes the address alone and lists the channels with a sensor")
+         "Sensor behind a multiplexer: 0x70-0x77[:0-7]")
       ->check(CLI::Validator(
           [](std::string& input) -> std::string {
             std::string error;
@@ -251,7 +250,9 @@ void AddCommands(CLI::App& app, Commands& c) {
   c.probe = app.add_subcommand("probe", "Check the wiring: find and identify the sensor");
   about.emplace_back(c.probe,
                      "Starts the sensor and says what was found: the device file, identity, "
-                     "configuration writes, status byte. Exit 0 when the sensor was identified.");
+                     "configuration writes, status byte. Exit 0 when the sensor was identified. "
+                     "With --mux ADDRESS alone, it lists the channels of that multiplexer "
+                     "that have a sensor (exit 0 when one has).");
 
   c.read = app.add_subcommand("read", "Print readings (text, JSON or CSV)");
   about.emplace_back(c.read,
