@@ -9,7 +9,7 @@ Run as a program it prints every scenario's log, as the C++ runner does:
 import os
 import re
 import sys
-from typing import List, NamedTuple, Optional
+from typing import Any, List, NamedTuple, Optional
 
 if __name__ == "__main__":
     _PYTHON = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -143,6 +143,7 @@ class Bench:
         self.device = RegisterFile()
         self.log: List[str] = []
         self.sensor: Optional[Tincta] = None
+        self.mux: Any = None  # the switch the register file sits behind, if any
         zoven_standin.attach(PORTS["kOnboard"], Tincta.kAddress, self.device)
         zoven_standin.addObserver(lambda t: self.log.append(formatTransfer(t)))
 
@@ -164,7 +165,7 @@ def runScenario(scenario: Scenario) -> List[str]:
                 bench.log.append("report " + report.text)
             reportsSeen = len(reports)
             if result is not None:
-                bench.log.append("%s = %s" % (step[1], result))
+                bench.log.append("%s = %s" % (step[1] if step[0] == "call" else step[0], result))
         return list(bench.log)
     finally:
         bench.close()
@@ -193,6 +194,23 @@ def _step(bench: Bench, step: List[str]) -> Optional[str]:
     elif kind == "call":
         assert bench.sensor is not None
         return call(bench.sensor, args[0], args[1:])
+    elif kind == "mux":
+        from chip_model import SwitchModel
+
+        bench.mux = SwitchModel(PORTS["kOnboard"], int(args[0], 16))
+        bench.mux.attach(int(args[1]), bench.device)
+    elif kind == "new-mux":
+        from tincta import I2CMux
+
+        try:
+            mux = I2CMux(zoven_standin.port(PORTS["kOnboard"]), int(args[0], 16))
+            bench.sensor = Tincta(mux, int(args[1]))
+        except ValueError:
+            return "invalid"
+    elif kind == "glitch":
+        bench.mux.powerGlitch()
+    elif kind in ("mux-absent", "mux-present"):
+        bench.mux.absent = kind == "mux-absent"
     else:
         raise ValueError("unknown step %s" % " ".join(step))
     return None

@@ -18,8 +18,10 @@
 #include <standin/Bus.h>
 #include <standin/Reports.h>
 #include <standin/Simulation.h>
+#include <zoven/I2CMux.h>
 #include <zoven/TinctaChip.h>
 #include <zoven/TinctaReader.h>
+#include <zoven/emulator/I2CMuxEmulator.h>
 
 namespace zoven::vectors {
 
@@ -231,7 +233,10 @@ std::string Join(const std::vector<std::string>& tokens) {
 }
 
 std::string FormatTransfer(bool read, int reg, int count, const uint8_t* data, bool failed) {
-  std::string line = std::string(read ? "read " : "write ") + HexByte(reg);
+  // A transfer with no register address, as only the multiplexer takes them.
+  std::string line = reg == standin::kNoRegister
+                         ? std::string(read ? "mux read" : "mux write")
+                         : std::string(read ? "read " : "write ") + HexByte(reg);
   if (read) {
     line += " " + std::to_string(count);
   }
@@ -298,6 +303,9 @@ Bench::Bench() : m_device(std::make_shared<RegisterFile>()) {
 
 Bench::~Bench() {
   m_sensor.reset();
+  if (m_mux) {
+    m_mux->Detach();
+  }
   standin::RemoveTransferObserver(m_observer);
   standin::DetachDevice(frc::I2C::kOnboard, Tincta::kAddress);
   standin::ResetBusDevicePaths();
@@ -367,6 +375,22 @@ std::string Bench::Step(const std::vector<std::string>& step) {
       throw std::invalid_argument("no simulated value " + args.at(0));
     }
     value.Set(std::stod(args.at(1)));
+  } else if (what == "mux") {
+    standin::DetachDevice(frc::I2C::kOnboard, Tincta::kAddress);
+    m_mux = emulator::I2CMuxEmulator::Attach(frc::I2C::kOnboard, Hex(args.at(0)));
+    m_mux->AddDevice(std::stoi(args.at(1)), Tincta::kAddress, m_device);
+  } else if (what == "new-mux") {
+    m_sensor.reset();
+    try {
+      const I2CMux mux(frc::I2C::kOnboard, Hex(args.at(0)));
+      m_sensor = std::make_unique<Tincta>(mux, std::stoi(args.at(1)));
+    } catch (const std::invalid_argument&) {
+      return "new-mux = invalid";
+    }
+  } else if (what == "glitch") {
+    m_mux->PowerGlitch();
+  } else if (what == "mux-absent" || what == "mux-present") {
+    m_mux->SetAbsent(what == "mux-absent");
   } else if (what == "call") {
     const std::string result =
         Call(args.at(0), std::vector<std::string>(args.begin() + 1, args.end()));

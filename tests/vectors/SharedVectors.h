@@ -10,6 +10,10 @@
 
 #include <zoven/Tincta.h>
 
+namespace zoven::emulator {
+class I2CMuxEmulator;
+}  // namespace zoven::emulator
+
 namespace zoven::vectors {
 
 /// One vector line: its kind, the tokens before "->" and those after.
@@ -69,6 +73,8 @@ class Bench {
   friend std::vector<std::string> ReaderBatch(const std::vector<std::string>& asked);
 
   std::shared_ptr<RegisterFile> m_device;
+  // The switch the register file sits behind, if a scenario puts one there.
+  std::shared_ptr<emulator::I2CMuxEmulator> m_mux;
   std::unique_ptr<Tincta> m_sensor;
   std::vector<std::string> m_log;
   int m_observer = 0;

@@ -164,6 +164,7 @@ final class SharedVectors {
    */
   static final class Bench implements AutoCloseable {
     final RegisterFile device = new RegisterFile();
+    SwitchModel mux;  // the switch the register file sits behind, if any
     final List<String> log = new ArrayList<>();
     Tincta sensor;
     private final Consumer<Bus.Transfer> m_observer = t -> log.add(
@@ -203,7 +204,7 @@ final class SharedVectors {
           bench.log.add("report " + reports.get(reportsSeen).text);
         }
         if (result != null) {
-          bench.log.add(step.get(1) + " = " + result);
+          bench.log.add((step.get(0).equals("call") ? step.get(1) : step.get(0)) + " = " + result);
         }
       }
       return new ArrayList<>(bench.log);
@@ -242,6 +243,25 @@ final class SharedVectors {
         return null;
       case "call":
         return call(bench.sensor, args.get(0), args.subList(1, args.size()));
+      case "mux":
+        bench.mux = new SwitchModel(Ports.kPort0.value, hex(args.get(0)), Tincta.kAddress);
+        bench.mux.attach(Integer.parseInt(args.get(1)), bench.device);
+        return null;
+      case "new-mux":
+        try {
+          bench.sensor = new Tincta(new I2CMux(Ports.kPort0, hex(args.get(0))),
+              Integer.parseInt(args.get(1)));
+        } catch (IllegalArgumentException e) {
+          return "invalid";
+        }
+        return null;
+      case "glitch":
+        bench.mux.powerGlitch();
+        return null;
+      case "mux-absent":
+      case "mux-present":
+        bench.mux.setAbsent(step.get(0).equals("mux-absent"));
+        return null;
       default:
         throw new IllegalArgumentException("unknown step " + step);
     }
