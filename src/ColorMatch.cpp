@@ -5,8 +5,11 @@
 #include <new>
 #include <utility>
 
+#include "DeployDirectory.h"
+#include "DisplayText.h"
 #include "SafeColor.h"
-#include "TargetFileReader.h"
+#include "TargetFileBytes.h"
+#include "TargetFileFormat.h"
 
 namespace zoven {
 
@@ -143,7 +146,7 @@ std::optional<ColorMatch> ColorMatch::LoadTargetFile(const std::string& path,
     error = detail::Printable(path) + ": " + why;
     return std::nullopt;
   }
-  detail::TargetFileContents contents;
+  detail::TargetFile contents;
   if (std::string why = detail::ParseTargetFile(bytes, contents); !why.empty()) {
     error = detail::Printable(path) + ": " + why;
     return std::nullopt;
@@ -153,7 +156,7 @@ std::optional<ColorMatch> ColorMatch::LoadTargetFile(const std::string& path,
   matcher.m_confidenceThreshold = contents.threshold;
   matcher.m_targetColors.reserve(contents.targets.size());
   matcher.m_targetNames.reserve(contents.targets.size());
-  for (detail::TargetEntry& target : contents.targets) {
+  for (detail::Target& target : contents.targets) {
     // Through frc::Color's constructor, as the tool's match and a program's
     // own AddColorMatch(frc::Color(r, g, b)) build their targets, so that all
     // three agree.
@@ -165,12 +168,7 @@ std::optional<ColorMatch> ColorMatch::LoadTargetFile(const std::string& path,
 
 std::optional<ColorMatch> ColorMatch::LoadDeployedTargetFile(const std::string& fileName,
                                                              std::string& error) {
-#ifdef _WIN32
-  constexpr char kSeparator = '\\';
-#else
-  constexpr char kSeparator = '/';
-#endif
-  return LoadTargetFile(GetDeployDirectory() + kSeparator + fileName, error);
+  return LoadTargetFile(detail::DeployedFile(fileName), error);
 }
 
 std::string ColorMatch::GetDeployDirectory() { return detail::DeployDirectory(); }

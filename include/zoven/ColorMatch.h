@@ -92,13 +92,16 @@ class TINCTA_API ColorMatch {
 
   /// A matcher holding the targets (with their names) and the threshold of
   /// the target file at path, as the tincta tool's calibrate writes it. The
-  /// file is checked as the tool checks it: a regular file of at most 16 MiB,
+  /// file is checked as the tool checks it: at most 16 MiB,
   /// strict JSON nested at most 32 deep, the threshold and every component
   /// and spread a number in [0, 1], names unique, non-empty, valid UTF-8 and
   /// free of control and invisible formatting characters, no unknown keys.
   /// On any fault: no value, and error holds one line naming the file and the
   /// field, such as "targets.json: targets[2].red must be a number in [0, 1],
   /// got 1.5". Nothing is half loaded. Throws nothing but std::bad_alloc.
+  /// The file is opened as the standard library opens files: a FIFO at path
+  /// makes this wait for a writer, then is read until the writer closes it,
+  /// and a device is read as a file (at most 16 MiB of either).
   static std::optional<ColorMatch> LoadTargetFile(const std::string& path, std::string& error);
 
   /// LoadTargetFile of fileName in the robot program's deploy folder

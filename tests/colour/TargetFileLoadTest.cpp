@@ -1,6 +1,7 @@
 // Loading the tool's target files into a matcher, and matches that carry the
 // target's name.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -113,12 +115,12 @@ const char* const kTwoTargets =
     R"({"threshold": 0.9, "targets": [{"name": "red", "red": 0.6, "green": 0.3, "blue": 0.1},)"
     R"( {"name": "blue", "red": 0.1, "green": 0.2, "blue": 0.7}]})";
 
-// Only a regular file within the size limit is read; nothing else blocks
-// or half-loads.
-TEST(TargetFileLoadTest, OnlyRegularFilesWithinTheLimitAreRead) {
+// Only what fits the size limit is read, and nothing half loads. The library
+// reads with the standard library alone, which cannot tell a device from a
+// file: a device is read as one, within the limit (the tool refuses devices
+// before it hands a path over).
+TEST(TargetFileLoadTest, OnlyFilesWithinTheLimitAreRead) {
   ScratchDir dir;
-  const std::string fifo = dir.Path() + "/fifo.json";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string big = dir.Write("big.json", "");
   ASSERT_EQ(::truncate(big.c_str(), (16 << 20) + 1), 0);
   const std::string dangling = dir.Path() + "/dangling.json";
@@ -128,16 +130,36 @@ TEST(TargetFileLoadTest, OnlyRegularFilesWithinTheLimitAreRead) {
     const char* error;
   } cases[] = {
       {dir.Path(), "is a directory"},
-      {fifo, "is a FIFO, not a regular file"},  // Refused without waiting for a writer.
       {big, "is 16777217 bytes, more than the limit of 16 MiB"},
-      {dangling, "is a symbolic link to a missing file"},
-      {"/dev/null", "is a device, not a regular file"},
+      {dangling, "no such file"},
+      {"/dev/zero", "more than the limit of 16 MiB"},  // Endless: read up to the limit.
+      {"/dev/null", "not valid JSON: unexpected end of file at line 1, column 1"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     std::string error;
     EXPECT_FALSE(ColorMatch::LoadTargetFile(c.path, error));
     EXPECT_EQ(error, c.path + ": " + c.error);
   }
+}
+
+// Opening a FIFO waits for a writer, as the standard library opens files; it
+// is then read as a stream until the writer closes it.
+TEST(TargetFileLoadTest, AFifoIsReadWhenItsWriterCloses) {
+  ScratchDir dir;
+  const std::string fifo = dir.Path() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening to write waits for the reader in turn.
+  std::thread writer([&fifo] { std::ofstream(fifo, std::ios::binary) << kTwoTargets; });
+  std::string error;
+  const std::optional<ColorMatch> matcher = ColorMatch::LoadTargetFile(fifo, error);
+  // Had the reader not opened the FIFO, this lets the writer go.
+  const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  ::close(unblock);
+
+  ASSERT_TRUE(matcher) << error;
+  EXPECT_EQ(matcher->GetTargets().size(), 2u);
 }
 
 TEST(TargetFileLoadTest, ErrorLinesShowOnlyPrintableText) {
@@ -194,6 +216,27 @@ TEST(TargetFileLoadTest, DeployedFilesAreFoundUnderTheWorkingDirectory) {
   EXPECT_EQ(match->name, "blue");
   EXPECT_FALSE(missing);
   EXPECT_EQ(missingError, directory + "/other.json: no such file");
+}
+
+// A working directory removed under the program is no fault of its own: the
+// folder is taken relative to it, and nothing throws or crashes.
+TEST(TargetFileLoadTest, AVanishedWorkingDirectoryGivesARelativeFolder) {
+  ScratchDir dir;
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  const std::string gone = dir.Path() + "/gone";
+  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  std::string directory;
+  EXPECT_NO_THROW(directory = ColorMatch::GetDeployDirectory());
+  std::string error;
+  const bool loaded = ColorMatch::LoadDeployedTargetFile("targets.json", error).has_value();
+  ASSERT_EQ(::chdir(previous), 0);
+
+  EXPECT_EQ(directory, "./src/main/deploy");
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(error, "./src/main/deploy/targets.json: no such file");
 }
 #endif
 

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "AtomicFile.h"
 
 namespace zoven::tool {
@@ -121,6 +125,31 @@ TEST_F(AtomicFileTest, ALinkIsFollowedAndItsFilesModeKept) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   EXPECT_NE(ResolveOutputPath(File("dangling.json"), resolved), "");
+}
+
+// The tool's own check before the library's reader gets a path, made on the
+// opened file without blocking: a FIFO with no writer does not make the tool
+// wait, a device is refused; what it cannot open is left to the reader.
+TEST_F(AtomicFileTest, OnlyRegularFilesPassTheToolsOwnCheck) {
+  ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
+  fs::create_directory(File("dir"));
+  std::ofstream(File("plain.json")) << "{}";
+  fs::create_symlink("/dev/zero", File("endless.json"));
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {File("plain.json"), ""},
+      {File("missing.json"), ""},
+      {File("fifo"), "is a FIFO, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+      {File("endless.json"), "is a device, not a regular file"},
+      {File("dir"), "is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(CheckRegularFile(c.path), c.error);
+  }
 }
 #endif
 

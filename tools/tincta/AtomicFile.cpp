@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "Terminal.h"
-#include "TargetFileReader.h"
 #include "Text.h"
 
 #ifdef _WIN32
@@ -25,6 +24,81 @@
 #endif
 
 namespace zoven::tool {
+
+namespace {
+
+#ifdef _WIN32
+std::wstring WideFromUtf8(const std::string& text) {
+  if (text.empty()) {
+    return std::wstring();
+  }
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+  }
+  return wide;
+}
+#else
+struct KindWords {
+  mode_t format;
+  const char* text;
+};
+
+constexpr KindWords kKindWords[] = {
+    {S_IFDIR, "is a directory"},
+    {S_IFIFO, "is a FIFO, not a regular file"},
+    {S_IFCHR, "is a device, not a regular file"},
+    {S_IFBLK, "is a device, not a regular file"},
+    {S_IFSOCK, "is a socket, not a regular file"},
+};
+
+// What a file of this mode is, when it is not a regular file.
+std::string KindOf(mode_t mode) {
+  for (const KindWords& words : kKindWords) {
+    if ((mode & S_IFMT) == words.format) {
+      return words.text;
+    }
+  }
+  return "is not a regular file";
+}
+#endif
+
+}  // namespace
+
+FileError CheckRegularFile(const std::string& path) {
+#ifdef _WIN32
+  // The path as the library's reader takes it, UTF-8.
+  const std::wstring wide = WideFromUtf8(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "is a directory";
+  }
+  // Devices (CON, NUL, COM1) open as files; reading CON waits for the keyboard.
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_DISK ? "" : "is not a regular file";
+#else
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return {};
+  }
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (known && !S_ISREG(info.st_mode)) {
+    return KindOf(info.st_mode);
+  }
+  return {};
+#endif
+}
 
 FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
   resolved = path;
@@ -54,7 +128,7 @@ FileError ResolveOutputPath(const std::string& path, std::string& resolved) {
 #else
   struct stat info {};
   if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return detail::KindOf(info.st_mode);
+    return KindOf(info.st_mode);
   }
 #endif
   const std::filesystem::path parent = std::filesystem::path(resolved).parent_path();

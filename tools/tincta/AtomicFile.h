@@ -18,6 +18,13 @@ using FileError = std::string;
 /// anything that exists but is not a regular file.
 FileError ResolveOutputPath(const std::string& path, std::string& resolved);
 
+/// Why path names something other than a regular file: "is a FIFO, not a
+/// regular file" and the like. "" when it names a regular file, or nothing,
+/// or what cannot be opened (the reader that follows says why). Checked on
+/// the opened file without blocking, so a FIFO with no writer does not make
+/// the tool wait; on Windows a device (CON, NUL) is refused too.
+FileError CheckRegularFile(const std::string& path);
+
 /// Write contents to path (as ResolveOutputPath gave it) so that readers see
 /// either the old file or the whole new one, also after a power cut: a
 /// temporary file in the same directory is written and synced, renamed over

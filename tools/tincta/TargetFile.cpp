@@ -1,39 +1,21 @@
 #include "TargetFile.h"
 
+#include <filesystem>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "TargetFileReader.h"
+#include "TargetFileBytes.h"
 
 namespace zoven::tool {
 
 namespace {
 
-constexpr const char* kThresholdKey = "threshold";
-constexpr const char* kTargetsKey = "targets";
+using Keys = detail::TargetFileKeys;
 
 }  // namespace
-
-const Target* TargetFile::Find(std::string_view name) const {
-  for (const Target& target : targets) {
-    if (target.name == name) {
-      return &target;
-    }
-  }
-  return nullptr;
-}
-
-bool TargetFile::AddOrReplace(const Target& target) {
-  for (Target& existing : targets) {
-    if (existing.name == target.name) {
-      existing = target;
-      return true;
-    }
-  }
-  targets.push_back(target);
-  return false;
-}
 
 std::string CheckTargetName(std::string_view name) { return detail::CheckTargetName(name); }
 
@@ -42,26 +24,11 @@ TargetFileResult ParseTargetFile(std::string_view bytes) {
   // so that a file the tool accepts loads on the robot too.
   TargetFileResult result;
   try {
-    detail::TargetFileContents contents;
-    result.error = detail::ParseTargetFile(bytes, contents);
-    if (!result.error.empty()) {
-      return result;
-    }
     TargetFile file;
-    file.threshold = contents.threshold;
-    file.targets.reserve(contents.targets.size());
-    for (detail::TargetEntry& entry : contents.targets) {
-      Target target;
-      target.name = std::move(entry.name);
-      target.red = entry.red;
-      target.green = entry.green;
-      target.blue = entry.blue;
-      if (entry.hasSpread) {
-        target.spread = entry.spread;
-      }
-      file.targets.push_back(std::move(target));
+    result.error = detail::ParseTargetFile(bytes, file);
+    if (result.error.empty()) {
+      result.file = std::move(file);
     }
-    result.file = std::move(file);
   } catch (const std::bad_alloc&) {
     result.file.reset();
     result.error = "too large to hold in memory";
@@ -71,26 +38,39 @@ TargetFileResult ParseTargetFile(std::string_view bytes) {
 
 std::string SerializeTargetFile(const TargetFile& file) {
   nlohmann::ordered_json document;
-  document[kThresholdKey] = file.threshold;
+  document[Keys::kThreshold] = file.threshold;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const Target& target : file.targets) {
     // Name first, for people reading the file.
     nlohmann::ordered_json entry;
-    entry["name"] = target.name;
-    entry["red"] = target.red;
-    entry["green"] = target.green;
-    entry["blue"] = target.blue;
+    entry[Keys::kName] = target.name;
+    entry[Keys::kRed] = target.red;
+    entry[Keys::kGreen] = target.green;
+    entry[Keys::kBlue] = target.blue;
     if (target.spread) {
-      entry["spread"] = *target.spread;
+      entry[Keys::kSpread] = *target.spread;
     }
     list.push_back(std::move(entry));
   }
-  document[kTargetsKey] = std::move(list);
+  document[Keys::kTargets] = std::move(list);
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& existed) {
-  return detail::ReadTargetFileBytes(path, bytes, existed);
+  bytes.clear();
+  existed = true;
+  // The tool's own check first, which no file can make wait: the library's
+  // reader has only the standard library, which opens a FIFO by waiting for
+  // a writer and reads a device as a file.
+  if (FileError error = CheckRegularFile(path); !error.empty()) {
+    return error;
+  }
+  FileError error = detail::ReadTargetFileBytes(path, bytes, existed);
+  std::error_code ignored;
+  if (!existed && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored))) {
+    error = "is a symbolic link to a missing file";
+  }
+  return error;
 }
 
 }  // namespace zoven::tool

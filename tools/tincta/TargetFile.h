@@ -1,12 +1,8 @@
 #pragma once
 
-// The target file: the colours a team wants named, and the confidence a
-// match needs. JSON of the form
-//   {"threshold": T, "targets": [{"name": "...", "red": r, "green": g, "blue": b,
-//                                  "spread": s}, ...]}
-// with T, every component and the optional spread a number in [0, 1], and
-// names unique, valid UTF-8 and free of control and formatting characters.
-// Files are bounded: at most kMaxFileBytes, nested at most kMaxDepth deep.
+// The target file as the tool reads and writes it: the colours a team wants
+// named, and the confidence a match needs. Its format, data model and keys
+// are the library's (TargetFileFormat.h), which robot programs load it with.
 
 #include <cstddef>
 #include <optional>
@@ -15,41 +11,19 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "TargetFileFormat.h"
 
 namespace zoven::tool {
 
-/// One named target colour, components as frc::Color holds them.
-struct Target {
-  std::string name;
-  double red = 0.0;
-  double green = 0.0;
-  double blue = 0.0;
-  /// How far calibration samples lay from the colour, in the matcher's
-  /// distance; none for a target written by hand.
-  std::optional<double> spread = std::nullopt;
-};
-
-/// The contents of a target file.
-struct TargetFile {
-  /// ColorMatch's own default, used for a file that calibrate creates.
-  static constexpr double kDefaultThreshold = 0.95;
-
-  double threshold = kDefaultThreshold;
-  std::vector<Target> targets;
-
-  /// The target called name, or null.
-  const Target* Find(std::string_view name) const;
-  /// Replace the target of the same name in place, or append it.
-  /// Returns true when an existing target was replaced.
-  bool AddOrReplace(const Target& target);
-};
+// The library's data model of the file, which this tool writes and robot
+// programs load.
+using Target = detail::Target;
+using TargetFile = detail::TargetFile;
 
 /// Largest target file read, in bytes (some 180 000 targets).
-constexpr std::size_t kMaxFileBytes = 16u << 20;
+constexpr std::size_t kMaxFileBytes = detail::kMaxTargetFileBytes;
 /// Deepest nesting of arrays and objects accepted; a target file needs 3.
-constexpr int kMaxDepth = 32;
-// Reading is the library's (robot programs load these files too); these
-// restate its limits for the tool's messages and tests.
+constexpr int kMaxDepth = detail::kMaxTargetFileDepth;
 
 /// A parsed file, or why the bytes are not one.
 struct TargetFileResult {
@@ -73,7 +47,7 @@ std::string CheckTargetName(std::string_view name);
 /// Read the whole file at path into bytes. existed is false when there is no
 /// such file (and then the result is an error too). Only a regular file of
 /// at most kMaxFileBytes is read; a FIFO, device or directory is refused
-/// without blocking.
+/// without blocking (CheckRegularFile, then the library's reader).
 FileError ReadWholeFile(const std::string& path, std::string& bytes, bool& existed);
 
 }  // namespace zoven::tool

@@ -1,6 +1,6 @@
 #include "Text.h"
 
-#include "TargetFileReader.h"
+#include "DisplayText.h"
 
 #include <charconv>
 #include <cmath>

@@ -79,6 +79,10 @@ def parseTargetFile(data: Union[bytes, str], source: str = "<target file>") -> T
     try:
         if len(data) > MAX_FILE_BYTES:
             raise _Invalid("larger than the limit of %d MiB" % (MAX_FILE_BYTES >> 20))
+        # RFC 8259 lets a parser ignore a leading byte-order mark, which some
+        # editors write; the document, and its line 1, start after it.
+        if data.startswith(_BYTE_ORDER_MARK):
+            data = data[len(_BYTE_ORDER_MARK):]
         document = _Parser(bytes(data)).document()
         return _checkDocument(data, document)
     except _Invalid as e:
@@ -87,6 +91,9 @@ def parseTargetFile(data: Union[bytes, str], source: str = "<target file>") -> T
 
 class _Invalid(Exception):
     pass
+
+
+_BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 
 
 # --- Reading the file ----------------------------------------------------------

@@ -28,6 +28,8 @@ final class TargetFileReader {
   /** Deepest nesting of lists and objects accepted; a target file needs 3. */
   static final int MAX_DEPTH = 32;
 
+  private static final byte[] BYTE_ORDER_MARK = {(byte) 0xEF, (byte) 0xBB, (byte) 0xBF};
+
   /** One target as the file gives it. */
   static final class Entry {
     String name;
@@ -151,6 +153,12 @@ final class TargetFileReader {
   static Contents parse(byte[] bytes) throws Invalid {
     if (bytes.length > MAX_BYTES) {
       throw new Invalid("larger than the limit of " + (MAX_BYTES >> 20) + " MiB");
+    }
+    // RFC 8259 lets a parser ignore a leading byte-order mark, which some
+    // editors write; the document, and its line 1, start after it.
+    if (bytes.length >= BYTE_ORDER_MARK.length
+        && Arrays.equals(Arrays.copyOf(bytes, BYTE_ORDER_MARK.length), BYTE_ORDER_MARK)) {
+      bytes = Arrays.copyOfRange(bytes, BYTE_ORDER_MARK.length, bytes.length);
     }
     Parser parser = new Parser(bytes);
     parser.checkSyntax();
