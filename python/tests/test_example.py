@@ -21,24 +21,30 @@ EXAMPLE = os.path.abspath(os.path.join(HERE, "..", "..", "examples", "python-rob
 CAP = 60.0  # for a reader that never polls; not a wait
 
 
+def _make_chip(request):
+    """One chip of the kind the fixture's parameter names: the Python chip
+    model, or the C++ emulator through its pipe (skipped without one)."""
+    if request.param == "model":
+        from chip_model import ChipModel
+
+        return ChipModel()
+    program = os.environ.get("TINCTA_EMULATOR_PIPE")
+    if not program:
+        pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
+    from emulator_pipe import EmulatorChip
+
+    chip = EmulatorChip(program)
+    request.addfinalizer(chip.close)
+    return chip
+
+
 @pytest.fixture(params=["model", "emulator"])
 def chips(request, standin):
     """The intake's and the indexer's chips, on ports 0 and 1 (onboard and
     MXP to 2026, PORT_0 and PORT_1 from 2027)."""
     made = []
     for index in (0, 1):
-        if request.param == "model":
-            from chip_model import ChipModel
-
-            chip = ChipModel()
-        else:
-            program = os.environ.get("TINCTA_EMULATOR_PIPE")
-            if not program:
-                pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
-            from emulator_pipe import EmulatorChip
-
-            chip = EmulatorChip(program)
-            request.addfinalizer(chip.close)
+        chip = _make_chip(request)
         standin.attach(index, Tincta.kAddress, chip)
         made.append(chip)
     return made
@@ -182,21 +188,12 @@ def test_without_deployed_targets_pieces_are_seen_but_not_named(robot, chips, st
 def muxChips(request, standin):
     """The three sensors' chips behind a switch at 0x70 on port 0, on the
     channels the three-sensor variant names; chip models or the C++ emulator."""
-    from chip_model import ChipModel, SwitchModel
+    from chip_model import SwitchModel
 
     switch = SwitchModel(0, 0x70)
     made = []
     for channel in (0, 1, 2):
-        if request.param == "model":
-            chip = ChipModel()
-        else:
-            program = os.environ.get("TINCTA_EMULATOR_PIPE")
-            if not program:
-                pytest.skip("TINCTA_EMULATOR_PIPE names no emulator program")
-            from emulator_pipe import EmulatorChip
-
-            chip = EmulatorChip(program)
-            request.addfinalizer(chip.close)
+        chip = _make_chip(request)
         switch.attach(channel, chip)
         made.append(chip)
     return switch, made

@@ -44,13 +44,7 @@ public class I2C implements AutoCloseable {
 
   /** Read count bytes from registerAddress onward into buffer; true when the transfer failed. */
   public boolean read(int registerAddress, int count, byte[] buffer) {
-    Objects.requireNonNull(buffer, "buffer");
-    if (count < 1) {
-      throw new BoundaryException("Value must be at least 1, " + count + " given");
-    }
-    if (buffer.length < count) {
-      throw new IllegalArgumentException("buffer is too small, must be at least " + count);
-    }
+    checkReadArguments(buffer, count);
     synchronized (this) {
       return Bus.read(m_port, m_deviceAddress, registerAddress, count, buffer);
     }
@@ -71,15 +65,20 @@ public class I2C implements AutoCloseable {
 
   /** Read count bytes with no register address into buffer; true when the transfer failed. */
   public boolean readOnly(byte[] buffer, int count) {
+    checkReadArguments(buffer, count);
+    synchronized (this) {
+      return Bus.readOnly(m_port, m_deviceAddress, count, buffer);
+    }
+  }
+
+  // A read's buffer and count, checked as WPILib checks them, before any transfer.
+  private static void checkReadArguments(byte[] buffer, int count) {
     Objects.requireNonNull(buffer, "buffer");
     if (count < 1) {
       throw new BoundaryException("Value must be at least 1, " + count + " given");
     }
     if (buffer.length < count) {
       throw new IllegalArgumentException("buffer is too small, must be at least " + count);
-    }
-    synchronized (this) {
-      return Bus.readOnly(m_port, m_deviceAddress, count, buffer);
     }
   }
 }
